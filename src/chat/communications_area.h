@@ -1,0 +1,68 @@
+#pragma once
+// The communications area: a small block of memory that the nodes of one machine share, in POSIX
+// shared memory named after the real path of the board's main directory (so boards on one machine
+// stay apart, and nodes on other machines sharing the board's files do not see it).
+//
+//   offset  size  contents
+//   0       8     activity code of slots 0-7 (the node on port p uses slot p - 1)
+//   8       160   chat rings: 20 bytes per port at 8 + 20 * (p - 1)
+//   168     7     signature "ZQ-BBS" and its terminating zero
+//   175     160   read marks: 20 bytes per port at 175 + 20 * (p - 1)
+//   335..         free for the other shared uses (at least 4096 bytes in all)
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zq::chat {
+
+class CommunicationsArea {
+public:
+    static constexpr std::size_t kSize = 4096;
+    static constexpr std::size_t kActivityOffset = 0;
+    static constexpr std::size_t kRingOffset = 8;
+    static constexpr std::size_t kSignatureOffset = 168;
+    static constexpr std::size_t kReadMarkOffset = 175;
+    static constexpr std::size_t kSlotBytes = 20;
+    static constexpr int kSlots = 8;
+
+    // Opens (creating when needed) the shared area of the board whose main directory is
+    // board_directory (a host path); nullptr when shared memory is unavailable.
+    static std::unique_ptr<CommunicationsArea> open_shared(const std::string& board_directory,
+                                                           const std::string& name_override = {});
+    // A private area in the heap, for tests and for nodes without shared memory.
+    static std::unique_ptr<CommunicationsArea> open_private();
+
+    ~CommunicationsArea();
+    CommunicationsArea(const CommunicationsArea&) = delete;
+    CommunicationsArea& operator=(const CommunicationsArea&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // Single bytes change under other nodes at any moment: every access is atomic.
+    std::uint8_t byte(std::size_t offset) const;
+    void set_byte(std::size_t offset, std::uint8_t value);
+
+    std::uint8_t activity(int slot) const { return byte(kActivityOffset + static_cast<std::size_t>(slot & 7)); }
+    void set_activity(int slot, std::uint8_t code) { set_byte(kActivityOffset + static_cast<std::size_t>(slot & 7), code); }
+    bool has_signature() const;
+    void write_signature();
+    // Zeroes the chat ring and read marks of the node on port (1-8).
+    void clear_ring(int port);
+    // What the exit does: ring and read marks zeroed, activity code 0.
+    void clear_node(int port);
+
+private:
+    CommunicationsArea(std::uint8_t* base, bool mapped, std::string name);
+    std::atomic_ref<std::uint8_t> at(std::size_t offset) const;
+
+    std::uint8_t* base_;
+    bool mapped_;
+    std::string name_;
+};
+
+// The shared-memory name for a board directory: "/zqbbs-" and a hash of its real path.
+std::string communications_area_name(const std::string& board_directory);
+
+}  // namespace zq::chat

@@ -1,0 +1,23 @@
+#pragma once
+// The caller log "%sCOMLOG%d.BBS": a short journal per node of what each caller did. Each caller's
+// entries follow one header line:
+//   "Wed Dec 23 13:51:59 Caller: JOHN DOE Level: 5\r\n"
+//   "13:52:10 S DNLD\r\n"
+#include <string>
+#include <string_view>
+
+namespace zq {
+struct Node;
+}
+
+namespace zq::console {
+
+inline constexpr std::int64_t kCallerLogLimit = 50000;   // bytes before the log is trimmed
+inline constexpr std::int64_t kCallerLogCut = 30000;     // bytes dropped from its front
+
+// 0 when written, 1 when not (logging off, or the file could not be opened).
+int comlog_write(Node& node, char code, std::string_view text);
+// The host path of this node's caller log.
+std::string caller_log_path(Node& node);
+
+}  // namespace zq::console

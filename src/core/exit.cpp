@@ -1,0 +1,77 @@
+#include "core/exit.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "chat/communications_area.h"
+#include "console/console_text.h"
+#include "core/node.h"
+#include "serial/com_port.h"
+
+namespace zq::core {
+
+int exit_code_for(std::string_view text, int code_set) {
+    if (text.starts_with("ALT-X")) return 99;
+    if (text.starts_with("Auto Exit T")) return 98;
+    return code_set;
+}
+
+// Each step runs whatever happened to the ones before it: a failing line or a missing chat file
+// must not keep the node's shared status from being cleared.
+[[noreturn]] void exit_program(Node& node, std::string_view text) {
+    if (node.com.port_open && node.com.old_vector_saved && node.run.exit_code != 1) {
+        console::console_print(node, "\nExit Request. Resetting Modem");
+        serial::com_set_dtr(node, false);
+        if (node.run.debug_mode == 0 && node.config.modem_on_hook_string != "NONE") {
+            std::string command = node.config.modem_on_hook_string + '\r';
+            serial::com_send_modem_string(node, command, 50, 200);
+        }
+        serial::com_close(node);
+        serial::com_restore_vector(node);
+    }
+
+    if (node.config.modem_port >= 1 && node.config.modem_port <= 8) {
+        std::error_code ignored;
+        std::filesystem::remove(node.host.start_directory / ("CHAT" + std::to_string(node.config.modem_port - 1)),
+                                ignored);
+    }
+
+    if (node.screen.cursor_column() != 0) console::console_print(node, "\n");
+    console::console_print(node, text);
+    console::console_print(node, "\n");
+
+    if (node.comm_area && node.config.modem_port >= 1 && node.config.modem_port <= 8)
+        node.comm_area->clear_node(node.config.modem_port);
+
+    node.ems.release();
+    console::console_print(node, "\x1b[0;37;40m");
+    console::console_shutdown(node);
+    throw ProgramExit{exit_code_for(text, node.run.exit_code)};
+}
+
+[[noreturn]] void exit_normal(Node& node) {
+    console::console_clear_screen(node);
+    node.run.exit_code = 0;
+    exit_program(node, "Normal Exit");
+}
+
+[[noreturn]] void exit_abnormal(Node& node, int code) {
+    node.run.exit_code = code;
+    char text[48];
+    std::snprintf(text, sizeof text, "Abnormal Shutdown - Code %d", code);
+    exit_program(node, text);
+}
+
+[[noreturn]] void exit_auto(Node& node) {
+    console::console_clear_screen(node);
+    exit_program(node, "Auto Exit Time Program Exit");
+}
+
+[[noreturn]] void exit_fatal(Node& node, std::string_view message, int code) {
+    console::console_clear_screen(node);
+    console::console_print(node, message);
+    exit_abnormal(node, code);
+}
+
+}  // namespace zq::core

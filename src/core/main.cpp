@@ -1,0 +1,32 @@
+// zq-bbs: one node of the board.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console_device.h"
+#include "core/exit.h"
+#include "core/idle_wait.h"
+#include "core/node.h"
+#include "core/startup.h"
+#include "platform/clock.h"
+#include "platform/host_settings.h"
+#include "platform/signals.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    zq::platform::install_signal_handlers();
+    std::error_code ec;
+    auto start = std::filesystem::current_path(ec);
+    zq::platform::SystemClock clock;
+    zq::Node node(zq::platform::HostSettings::from_environment(start), clock);
+    try {
+        zq::console::console_open(node);
+        zq::core::start_node(node, args);
+        zq::core::wait_for_shutdown(node);
+    } catch (const zq::core::ProgramExit& exit) {
+        return exit.code;
+    }
+    return 0;
+}

@@ -1,0 +1,121 @@
+#include "core/startup.h"
+
+#include <sys/statvfs.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "chat/communications_area.h"
+#include "console/console_text.h"
+#include "core/config_loader.h"
+#include "core/exit.h"
+#include "core/node.h"
+#include "serial/com_port.h"
+#include "serial/zqcomm.h"
+
+namespace zq::core {
+
+namespace {
+
+std::string upper(std::string word) {
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word;
+}
+
+// A word's leading decimal digits, saturated so a long string of digits cannot overflow.
+std::uint32_t leading_number(const std::string& word) {
+    std::uint32_t value = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        if (value > 0xFFFF) value = 0xFFFF;
+    }
+    return value;
+}
+
+// Asking the drive for its free space is how a missing or unready drive shows up at start-up.
+void touch_drive(Node& node, const std::string& path) {
+    if (path.size() < 2 || path[1] != ':') return;
+    struct statvfs ignored{};
+    (void)::statvfs(node.host.drive_folder(path[0]).c_str(), &ignored);
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+    CommandLine line;
+    if (args.size() >= 2) line.config_file_name = args[1];
+    if (args.size() < 3) return line;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        std::string word = upper(args[i]);
+        if (word == "DEBUG") ++line.debug_mode;
+        if (word == "DETAILS") line.show_echo_lines = true;
+        if (word == "LOCAL") {
+            line.command_line_rate = 9999;
+            line.local_mode = true;
+        }
+        if (std::uint32_t rate = leading_number(word); rate != 0)
+            line.command_line_rate = static_cast<std::uint16_t>(rate);
+    }
+    if (line.debug_mode) line.command_line_rate = 0;
+    return line;
+}
+
+void start_node(Node& node, const std::vector<std::string>& args) {
+    node.run.multitasker = Multitasker::None;
+    node.run.start_directory = node.host.start_directory.string().substr(0, 79);
+    node.screen.set_cursor(0, 0);
+
+    CommandLine line = parse_command_line(args);
+    node.run.config_file_name = line.config_file_name;
+    node.run.debug_mode = line.debug_mode;
+    node.run.show_echo_lines = line.show_echo_lines;
+    node.run.command_line_rate = line.command_line_rate;
+    node.run.local_mode = line.local_mode;
+    node.run.direct_video = false;
+    node.run.video_segment = node.host.monochrome ? 0xB000 : 0xB800;
+
+    LoadOptions options;
+    options.command_line_rate = node.run.command_line_rate;
+    auto loaded = load_configuration(node.paths.to_host(line.config_file_name), line.config_file_name, options,
+                                     &node.screen);
+    if (!loaded) exit_fatal(node, loaded.error().message, loaded.error().exit_code);
+    node.config = std::move(*loaded);
+    node.run.direct_video = node.config.screen_write_type == 'S' || node.config.screen_write_type == 'O';
+    node.run.check_snow = node.config.check_snow;
+    node.console.sysop_available = node.config.sysop_in_default;
+    node.console.printer_on = node.config.printer_on_default;
+    node.console.logging_on = node.config.log_file_on_default;
+
+    auto presence = serial::zqcomm_presence(node.host.zqcomm);
+    node.run.zqcomm_kind = presence.kind();
+    if (presence.present()) {
+        console::console_print(node, "Initializing ZQCOMM\n");
+        console::console_print(node, "ZQCOMM Initialized\n");
+    }
+    if (node.config.use_resident_driver && node.run.zqcomm_kind == 0)
+        exit_fatal(node, "\n\n\n\nAbort - ZQCOMM Not Loaded.  Please Load and Try Again.", 22);
+    if (node.config.use_resident_driver && !serial::zqcomm_serves_port(node.run.zqcomm_kind, node.config.modem_port))
+        exit_fatal(node, "Com Port Number Specified is Too High - Abort", 8);
+
+    for (const auto& path : node.config.download_path) touch_drive(node, path);
+    touch_drive(node, node.config.upload_path);
+
+    node.run.local_session = node.run.command_line_rate == 9999;
+    node.call.local_session = node.run.local_session;
+
+    // The communications area is machine-local shared memory named after the board's directory.
+    std::string board = node.paths.to_host(node.config.bbs_path).string();
+    node.comm_area = chat::CommunicationsArea::open_shared(board, node.host.shm_name);
+    if (!node.comm_area) node.comm_area = chat::CommunicationsArea::open_private();
+    if (presence.present() && node.comm_area && node.comm_area->has_signature()) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Communications Area: %s\n", node.comm_area->name().c_str());
+        console::console_print(node, text);
+    }
+
+    serial::com_open(node, node.config.max_baud_rate, 'N', 8, 1);
+    node.run.port_opened = node.com.port_open;
+}
+
+}  // namespace zq::core

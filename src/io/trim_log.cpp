@@ -1,0 +1,62 @@
+#include "io/trim_log.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "core/node.h"
+#include "platform/share_file.h"
+
+namespace zq::io {
+
+bool trim_log(Node& node, const std::string& log_host_path, std::int64_t cut) {
+    // Hold the log against other writers while its tail is copied and renamed into place.
+    platform::ShareFile log;
+    std::int64_t give_up = node.clock.monotonic_ms() + 10'000;
+    for (;;) {
+        auto opened = platform::share_open(log_host_path, {platform::Access::ReadWrite, platform::Share::DenyAll,
+                                                           platform::Create::No});
+        if (opened) {
+            log = std::move(*opened);
+            break;
+        }
+        if (opened.error() != 5 || node.clock.monotonic_ms() >= give_up) return false;
+        node.clock.sleep_ms(100);
+    }
+    auto size = log.size();
+    if (!size || *size <= cut) return false;
+
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(*size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+        auto n = log.read(std::span(data).subspan(got));
+        if (!n || *n == 0) break;
+        got += *n;
+    }
+    data.resize(got);
+    std::size_t start = static_cast<std::size_t>(cut) < data.size() ? static_cast<std::size_t>(cut) : data.size();
+    while (start < data.size() && data[start - 1] != '\n') ++start;
+
+    char junk[24];
+    std::snprintf(junk, sizeof junk, "JUNK%d", node.config.node_number);
+    std::filesystem::path junk_path = node.paths.to_host(node.config.bbs_path, junk);
+    std::span<const std::uint8_t> rest(data.data() + start, data.size() - start);
+    {
+        auto temp = platform::share_open(junk_path, {platform::Access::Write, platform::Share::DenyAll,
+                                                     platform::Create::Truncate});
+        if (!temp) return false;
+        auto written = temp->write(rest);
+        if (!written || *written != rest.size() || temp->sync() != 0) {
+            temp->close();
+            std::error_code ignored;
+            std::filesystem::remove(junk_path, ignored);
+            return false;
+        }
+        temp->close();
+    }
+    std::error_code ec;
+    std::filesystem::rename(junk_path, log_host_path, ec);
+    return !ec;
+}
+
+}  // namespace zq::io

@@ -1,0 +1,50 @@
+#pragma once
+// The serial driver: the only way the rest of the system touches the caller's line.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "serial/line_device.h"
+
+namespace zq {
+struct Node;
+}
+
+namespace zq::serial {
+
+struct ComPort {
+    std::unique_ptr<LineDevice> device = std::make_unique<NoLine>();
+    bool port_open = false;
+    std::uint16_t current_rate = 0;
+    bool rate_latched = false;
+    bool fifo_present = false;
+    bool old_vector_saved = false;
+    bool incoming_call = false;
+    int send_failures = 0;
+};
+
+// Opens the port at rate with parity letter, data and stop bits.
+void com_open(Node& node, std::uint32_t rate, char parity, int data_bits, int stop_bits);
+void com_set_line(Node& node, std::uint32_t rate, char parity, int data_bits, int stop_bits);
+void com_enable(Node& node);
+void com_close(Node& node);
+void com_restore_vector(Node& node);
+void com_reinstall(Node& node);
+void com_send_byte(Node& node, std::uint8_t byte);
+// The block form of com_send_byte for text and transfers.
+void com_send(Node& node, std::span<const std::uint8_t> bytes);
+void com_send_modem_string(Node& node, std::string_view text, int ms_per_char, int ms_after);
+// True with the byte when one was waiting.
+bool com_receive_byte(Node& node, std::uint8_t& byte);
+bool com_input_waiting(Node& node);
+bool com_carrier(Node& node);
+void com_set_dtr(Node& node, bool raised);
+void com_flush_output(Node& node);
+void com_purge_input(Node& node);
+void com_drain_output(Node& node);
+void com_send_break(Node& node);
+// The descriptor that wait loops poll for line input, or -1.
+int com_poll_fd(Node& node);
+
+}  // namespace zq::serial

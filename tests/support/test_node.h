@@ -1,0 +1,59 @@
+#pragma once
+// A node for tests: a temporary board folder, a virtual clock and the default configuration with
+// its paths pointed into the folder.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/config_defaults.h"
+#include "core/config_loader.h"
+#include "core/node.h"
+#include "platform/clock.h"
+
+namespace zq::testing {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zqbbs-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string dir() const { return path_.string() + "/"; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct TestNode {
+    // 2026-12-23 13:51:59 local time.
+    static constexpr std::int64_t kStart = 1798120319;
+
+    TempFolder folder;
+    platform::VirtualClock clock{kStart};
+    std::unique_ptr<Node> node;
+
+    TestNode() {
+        auto settings = platform::HostSettings::read(folder.path(), [](const std::string&) { return std::nullopt; });
+        node = std::make_unique<Node>(std::move(settings), clock);
+        auto config = core::parse_configuration(core::default_configuration_text(), "ZQ-BBS.CFG", {}, nullptr);
+        if (config) node->config = std::move(*config);
+        node->config.bbs_path = folder.dir();
+        node->config.text_path = folder.dir();
+        node->config.help_path = folder.dir();
+        node->config.message_path = folder.dir();
+    }
+    Node& operator*() { return *node; }
+    Node* operator->() { return node.get(); }
+};
+
+}  // namespace zq::testing
