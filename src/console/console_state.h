@@ -17,6 +17,7 @@ struct ConsoleState {
     bool logging_on = true;
     bool chat_mode = false;
     bool transfer_running = false;
+    bool redraw_status = false;        // the status area wants redrawing
     std::string comlog_last_caller;
     // BIOS key codes typed at the console and not yet taken (low byte ASCII, or 0 and the scan code).
     std::deque<std::uint16_t> local_keys;

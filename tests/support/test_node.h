@@ -36,7 +36,7 @@ private:
 
 struct TestNode {
     // 2026-12-23 13:51:59 local time.
-    static constexpr std::int64_t kStart = 1798120319;
+    static constexpr std::int64_t kStart = 1798033919;
 
     TempFolder folder;
     platform::VirtualClock clock{kStart};

@@ -1,0 +1,83 @@
+#include "core/repack.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "console/console_poll.h"
+#include "console/console_text.h"
+#include "core/child_process.h"
+#include "core/node.h"
+#include "serial/com_port.h"
+
+namespace zq::core {
+
+std::vector<std::string> repack_arguments(const std::string& config_file_name, char option, long purge_level) {
+    std::vector<std::string> args{config_file_name, std::string("-") + option};
+    if (purge_level > 0) args.push_back("-P" + std::to_string(purge_level));
+    return args;
+}
+
+std::optional<std::string> find_repacker(const std::string& start_directory) {
+    static constexpr const char* kNames[] = {"zqrepack", "ZQREPACK"};
+    auto runnable = [](const std::filesystem::path& p) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
+    };
+    for (const char* name : kNames)
+        if (auto p = std::filesystem::path(start_directory) / name; runnable(p)) return p.string();
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        auto colon = rest.find(':');
+        std::string_view dir = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (dir.empty()) continue;
+        for (const char* name : kNames)
+            if (auto p = std::filesystem::path(dir) / name; runnable(p)) return p.string();
+    }
+    return std::nullopt;
+}
+
+void run_repack(Node& node) {
+    console::console_clear_screen(node);
+    console::console_print(node, "\rInvoking ZQREPACK\n");
+    std::error_code ec;
+    auto directory = std::filesystem::current_path(ec);
+
+    bool connected = node.call.connected();
+    if (!connected && node.config.modem_off_hook_string != "NONE")
+        serial::com_send_modem_string(node, node.config.modem_off_hook_string + '\r', 60, 200);
+
+    console::console_clear_screen(node);
+    std::string failure;
+    auto program = find_repacker(node.run.start_directory);
+    if (!program) {
+        failure = "zqrepack: not found in the start directory or on PATH";
+    } else {
+        std::vector<std::string> argv{*program};
+        for (auto& a : repack_arguments(node.config.config_file_name.empty() ? node.run.config_file_name
+                                                                              : node.config.config_file_name,
+                                        node.config.repack_option, node.config.repack_purge_level))
+            argv.push_back(std::move(a));
+        console::console_suspend(node);
+        auto status = run_child(node, argv);
+        console::console_resume(node);
+        if (!status) failure = *program + ": " + std::strerror(status.error());
+    }
+    if (!failure.empty()) {
+        console::console_print(node, "Can't Run ZQREPACK!\n" + failure + "\n");
+        console::console_print(node, "Hit a Key...");
+        wait_for_console_key(node);
+    }
+
+    if (!ec) std::filesystem::current_path(directory, ec);
+    if (!node.call.connected() && node.config.modem_on_hook_string != "NONE")
+        serial::com_send_modem_string(node, node.config.modem_on_hook_string + '\r', 60, 200);
+    node.console.redraw_status = true;
+}
+
+}  // namespace zq::core

@@ -1,0 +1,54 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/repack.h"
+#include "test_node.h"
+
+namespace zq::core {
+namespace {
+
+TEST(Repack, Arguments) {
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(repack_arguments("ZQ-BBS.CFG", 'D', 1000), (Args{"ZQ-BBS.CFG", "-D", "-P1000"}));
+    EXPECT_EQ(repack_arguments("NODE2.CFG", 'A', 0), (Args{"NODE2.CFG", "-A"}));
+    EXPECT_EQ(repack_arguments("X", 'N', -5), (Args{"X", "-N"}));
+}
+
+TEST(Repack, RunsTheRepackerWithItsArgumentsAndNoShell) {
+    testing::TestNode t;
+    std::string script = t.folder.dir() + "ZQREPACK";
+    std::string record = t.folder.dir() + "args.txt";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" << record << "'\n";
+    }
+    ::chmod(script.c_str(), 0755);
+    t->run.start_directory = t.folder.path().string();
+    // A configuration name with shell characters arrives as one argument, untouched.
+    t->config.config_file_name = "A B;$(x).CFG";
+    t->config.repack_option = 'D';
+    t->config.repack_purge_level = 1000;
+    EXPECT_EQ(find_repacker(t->run.start_directory), script);
+    run_repack(*t);
+    std::ifstream in(record);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "[A B;$(x).CFG]\n[-D]\n[-P1000]\n");
+}
+
+TEST(Repack, MissingRepackerIsReported) {
+    testing::TestNode t;
+    t->run.start_directory = t.folder.path().string();
+    ::setenv("PATH", t.folder.path().c_str(), 1);
+    EXPECT_FALSE(find_repacker(t->run.start_directory));
+    run_repack(*t);   // no console keyboard: the "Hit a Key..." wait returns at once
+    EXPECT_NE(t->console.transcript.find("Can't Run ZQREPACK!\n"), std::string::npos);
+    EXPECT_NE(t->console.transcript.find("Hit a Key..."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zq::core
