@@ -55,8 +55,11 @@ class Board:
 
 def screen_rows(path):
     """The 25 rows of a ZQBBS_SCREEN file as text (characters only)."""
-    with open(path, "rb") as f:
-        data = f.read()
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return None
     if len(data) != 4000:
         return None
     return ["".join(chr(data[(r * 80 + c) * 2]) for c in range(80)) for r in range(25)]
