@@ -7,6 +7,7 @@
 
 #include "chat/communications_area.h"
 #include "console/console_text.h"
+#include "console/system_services.h"
 #include "core/config_loader.h"
 #include "core/exit.h"
 #include "core/node.h"
@@ -73,10 +74,11 @@ void start_node(Node& node, const std::vector<std::string>& args) {
     node.run.command_line_rate = line.command_line_rate;
     node.run.local_mode = line.local_mode;
     node.run.direct_video = false;
-    node.run.video_segment = node.host.monochrome ? 0xB000 : 0xB800;
+    node.run.video_segment = console::video_segment_for_mode(console::video_mode(node));
 
     LoadOptions options;
     options.command_line_rate = node.run.command_line_rate;
+    options.multitasker_present = console::multitasker_detect(node);
     auto loaded = load_configuration(node.paths.to_host(line.config_file_name), line.config_file_name, options,
                                      &node.screen);
     if (!loaded) exit_fatal(node, loaded.error().message, loaded.error().exit_code);

@@ -1,0 +1,27 @@
+#pragma once
+// Video, multitasker and time-slice services. This host has no multitasker to find ("Single User
+// System") and waits block in poll(), so giving up a time slice has nothing left to do.
+#include <cstdint>
+
+#include "core/run_state.h"
+
+namespace zq {
+struct Node;
+}
+
+namespace zq::console {
+
+// 7 (monochrome) when the host setting says so, else 3 (80-column colour text).
+int video_mode(const Node& node);
+// B000h for mode 7, else B800h; the communications area's default place is offset 0FA0h in it.
+std::uint16_t video_segment_for_mode(int mode);
+// No DESQview or DoubleDOS here.
+core::Multitasker multitasker_detect(Node& node);
+// The texts of the load banner's row 22 and their columns.
+const char* multitasker_banner(core::Multitasker multitasker, int& column);
+
+inline void mt_release(Node&) {}
+inline void mt_begin_critical(Node&) {}
+inline void mt_end_critical(Node&) {}
+
+}  // namespace zq::console
