@@ -26,7 +26,6 @@ void console_open(Node& node) {
     // Keys come from stdin when it can be read: a terminal, or a pipe that a test or a monitor feeds.
     int flags = ::fcntl(STDIN_FILENO, F_GETFL);
     if (flags >= 0 && (flags & O_ACCMODE) != O_WRONLY) {
-        ::fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
         device.keyboard = std::make_unique<platform::KeyboardInput>(STDIN_FILENO);
     }
 }
