@@ -4,12 +4,10 @@
 
 #include "console/caller_log.h"
 #include "core/node.h"
+#include "io/caller_output.h"
 #include "platform/dos_error.h"
 
 namespace zq::io {
-
-// Caller output (the caller's line and the local screen).
-void put_line(Node& node, std::string_view text);
 
 namespace {
 
