@@ -1,0 +1,155 @@
+// The database builder run as the sysop menu runs it: the real program on a small board.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "core/config_defaults.h"
+#include "files/file_database.h"
+#include "formats/directory_record.h"
+#include "platform/clock.h"
+#include "platform/dos_datetime.h"
+#include "temp_tree.h"
+
+namespace zq::files {
+namespace {
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+ProgramRun run_fileindx(const std::filesystem::path& start, const std::filesystem::path& drive_c,
+                 const std::vector<std::string>& arguments) {
+    std::filesystem::path out = start / "fileindx.out", err = start / "fileindx.err";
+    std::string program = std::string(ZQ_BIN_DIR) + "/fileindx";
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(start.c_str()) != 0) ::_exit(126);
+        int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out_fd, 1);
+        ::dup2(err_fd, 2);
+        ::setenv("ZQBBS_DRIVE_C", drive_c.c_str(), 1);
+        std::vector<char*> argv{program.data()};
+        std::vector<std::string> copies = arguments;
+        for (auto& each : copies) argv.push_back(each.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ProgramRun run;
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto o = testing::TempTree::read(out), e = testing::TempTree::read(err);
+    run.out.assign(o.begin(), o.end());
+    run.err.assign(e.begin(), e.end());
+    return run;
+}
+
+// Lines are numbered from 1, as the configuration file counts them.
+void write_configuration(const testing::TempTree& board, const std::string& name,
+                         const std::vector<std::pair<int, std::string>>& changes) {
+    auto lines = core::default_configuration_lines();
+    for (const auto& [line, value] : changes) lines[static_cast<std::size_t>(line) - 1] = value;
+    board.text(name, core::join_configuration_lines(lines));
+}
+
+formats::FileRecord expected_file(const std::string& name, std::int32_t size, std::int64_t utc, std::uint8_t attributes) {
+    formats::FileRecord record;
+    record.name.set(name);
+    record.size = size;
+    record.attributes = attributes;
+    auto stamp = platform::pack_dos_datetime(platform::to_local_seconds(utc));
+    record.date = stamp.date;
+    record.time = stamp.time;
+    return record;
+}
+
+class FileIndex : public ::testing::Test {
+protected:
+    void SetUp() override {
+        drive_c_ = board_.folder("c");
+        board_.folder("c/ZQ-BBS");
+        stamped("c/FILES/Readme.Txt", 120, 700'000'000);
+        stamped("c/FILES/GAME.ZIP", 5000, 800'000'000);
+        stamped("c/FILES/Long File Name.zip", 10, 800'000'000);
+        stamped("c/FILES/secret.zip", 77, 900'000'000);
+        board_.text("c/FILES/.zq-hidden", "SECRET.ZIP\n");
+        stamped("c/FILES/Utils/unzip.exe", 30000, 1'000'000'000);
+        board_.folder("c/FILES/EMPTY");
+        board_.folder("c/EMPTY");
+        stamped("c/CONF1/members.txt", 1, 1'100'000'000);
+        board_.text("c/ZQ-BBS/FILES1.BBS", "an old database");
+    }
+    void stamped(const std::string& relative, std::size_t size, std::int64_t utc) {
+        testing::TempTree::stamp(board_.file(relative, size), utc);
+    }
+    std::vector<std::uint8_t> database(const std::string& name) const {
+        return testing::TempTree::read(drive_c_ / "ZQ-BBS" / name);
+    }
+
+    testing::TempTree board_;
+    std::filesystem::path drive_c_;
+};
+
+TEST_F(FileIndex, WritesTheDatabasesOfTheConfiguredPaths) {
+    write_configuration(board_, "ZQ-BBS.CFG",
+                        {{52, "C:\\ZQ-BBS\\"}, {500, "C:\\FILES\\"}, {498, "c:\\empty"}, {63, "2"}, {491, "C:\\CONF1\\"}});
+    ProgramRun run = run_fileindx(board_.root(), drive_c_, {});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+
+    std::vector<DatabaseDirectory> files = {
+        {"C:\\FILES\\",
+         {expected_file("GAME.ZIP", 5000, 800'000'000, formats::kAttributeArchive),
+          expected_file("README.TXT", 120, 700'000'000, formats::kAttributeArchive),
+          expected_file("SECRET.ZIP", 77, 900'000'000, formats::kAttributeArchive | formats::kAttributeHidden)}},
+        {"C:\\FILES\\UTILS\\", {expected_file("UNZIP.EXE", 30000, 1'000'000'000, formats::kAttributeArchive)}},
+    };
+    EXPECT_EQ(database("FILES1.BBS"), encode_database(files));
+    EXPECT_TRUE(std::filesystem::exists(drive_c_ / "ZQ-BBS/FILES2.BBS"));
+    EXPECT_TRUE(database("FILES2.BBS").empty());
+    std::vector<DatabaseDirectory> conference = {
+        {"C:\\CONF1\\", {expected_file("MEMBERS.TXT", 1, 1'100'000'000, formats::kAttributeArchive)}}};
+    EXPECT_EQ(database("FILESfor Conference 1.BBS"), encode_database(conference));
+    EXPECT_FALSE(std::filesystem::exists(drive_c_ / "ZQ-BBS/FILES3.BBS"));
+    EXPECT_FALSE(std::filesystem::exists(drive_c_ / "ZQ-BBS/FILESfor Conference 2.BBS"));
+
+    EXPECT_NE(run.out.find("FILES1.BBS: 4 files in 2 directories of C:\\FILES\\"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("FILES1.BBS: skipped " + (drive_c_ / "FILES/Long File Name.zip").string() + ": not an 8.3 name"),
+              std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("FILES2.BBS: 0 files in 0 directories of C:\\EMPTY\\"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("FILESfor Conference 1.BBS: 1 files in 1 directories of C:\\CONF1\\"), std::string::npos) << run.out;
+}
+
+TEST_F(FileIndex, KeepsTheOldDatabaseOfAnAreaItCannotRead) {
+    write_configuration(board_, "BOARD.CFG", {{52, "C:\\ZQ-BBS\\"}, {500, "C:\\MISSING\\"}, {498, "C:\\FILES\\"}});
+    ProgramRun run = run_fileindx(board_.root(), drive_c_, {"board.cfg"});
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    auto old = database("FILES1.BBS");
+    EXPECT_EQ(std::string(old.begin(), old.end()), "an old database");
+    EXPECT_FALSE(database("FILES2.BBS").empty());
+    EXPECT_NE(run.out.find("FILES1.BBS: not written"), std::string::npos) << run.out;
+}
+
+TEST_F(FileIndex, CommandLine) {
+    ProgramRun help = run_fileindx(board_.root(), drive_c_, {"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind("Usage: fileindx [CONFIGURATION-FILE]", 0), 0u) << help.out;
+
+    for (const auto& arguments : {std::vector<std::string>{"A.CFG", "B.CFG"}, std::vector<std::string>{"-x"}}) {
+        ProgramRun bad = run_fileindx(board_.root(), drive_c_, arguments);
+        EXPECT_EQ(bad.exit_code, 2);
+        EXPECT_EQ(bad.err.rfind("Usage: fileindx", 0), 0u) << bad.err;
+    }
+    ProgramRun missing = run_fileindx(board_.root(), drive_c_, {"NOSUCH.CFG"});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.out.find("fileindx: NOSUCH.CFG"), std::string::npos) << missing.out;
+}
+
+}  // namespace
+}  // namespace zq::files
