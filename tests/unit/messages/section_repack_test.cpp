@@ -1,0 +1,284 @@
+#include "messages/section_repack.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/config_defaults.h"
+#include "messages/message_base.h"
+#include "platform/clock.h"
+#include "platform/share_file.h"
+#include "section_bytes.h"
+
+namespace zq::messages {
+namespace {
+
+using testing::Bytes;
+using testing::get32;
+using testing::RawMessage;
+using testing::SectionBytes;
+using testing::TempDir;
+
+struct Seen {
+    std::vector<std::int32_t> numbers;
+    std::vector<std::string> texts;
+    std::int32_t highest = 0;
+    std::int32_t count = 0;
+};
+
+// Everything a node sees in the file, checking the chain on the way.
+Seen read_section(const std::filesystem::path& file) {
+    Seen seen;
+    MessageBase base;
+    EXPECT_EQ(base.open_section(file, 1), 0);
+    EXPECT_EQ(base.chain().end, ChainEnd::EndOfFile);
+    seen.highest = base.highest_number();
+    seen.count = base.message_count();
+    std::int64_t previous = 0;
+    std::int64_t expected_offset = 8;
+    while (base.next_message(ReadText::Yes)) {
+        EXPECT_EQ(base.position(), expected_offset);
+        EXPECT_EQ(base.current().previous_offset, previous);
+        previous = base.position();
+        expected_offset = base.current().next_offset;
+        EXPECT_EQ(expected_offset, base.position() + 256 + base.current().text_length);
+        seen.numbers.push_back(base.current().number);
+        seen.texts.emplace_back(base.text().text_view());
+    }
+    EXPECT_EQ(expected_offset, static_cast<std::int64_t>(std::filesystem::file_size(file)));
+    return seen;
+}
+
+// Seven messages; 2 and 7 deleted, with reserved bytes that must come through untouched.
+Bytes seven_messages() {
+    SectionBytes bytes(7, 7);
+    for (int n = 1; n <= 7; ++n) {
+        bytes.add(RawMessage{n, "text " + std::to_string(n) + "\r", n == 2 || n == 7, "WRITER", "ALL",
+                             "subject " + std::to_string(n)});
+    }
+    Bytes raw = bytes.bytes();
+    raw[8 + 242] = 0x77;   // a reserved byte of message 1
+    return raw;
+}
+
+TEST(RepackSection, RemovesDeletedMessagesAndKeepsNumbers) {
+    TempDir dir;
+    const auto file = dir / "SEC01";
+    testing::write_file(file, seven_messages());
+    platform::VirtualClock clock;
+    const RepackReport report = repack_section(file, RepackPolicy{}, clock);
+    EXPECT_EQ(report.outcome, RepackOutcome::Repacked);
+    EXPECT_EQ(report.kept, 5u);
+    EXPECT_EQ(report.deleted_removed, 2u);
+    EXPECT_EQ(report.purged, 0u);
+
+    const Seen seen = read_section(file);
+    EXPECT_EQ(seen.numbers, (std::vector<std::int32_t>{1, 3, 4, 5, 6}));
+    EXPECT_EQ(seen.texts[1], "text 3\r");
+    EXPECT_EQ(seen.highest, 7);   // the deleted last number is never given out again
+    EXPECT_EQ(seen.count, 5);
+    EXPECT_EQ(testing::read_file(file)[8 + 242], 0x77);
+
+    MessageBase base;
+    ASSERT_EQ(base.open_section(file, 1), 0);
+    ASSERT_TRUE(base.append_message().ok());
+    EXPECT_EQ(*base.finish_append(nullptr), 8);
+}
+
+TEST(RepackSection, PurgesToTheNewestMessagesOnlyWhenAsked) {
+    struct Case {
+        RepackPolicy policy;
+        std::vector<std::int32_t> kept;
+        std::size_t purged;
+    };
+    const Case cases[] = {
+        {{true, 3, 0}, {4, 5, 6}, 2},
+        {{true, 10, 0}, {1, 3, 4, 5, 6}, 0},
+        {{true, 0, 0}, {1, 3, 4, 5, 6}, 0},     // no level: no limit
+        {{false, 3, 0}, {1, 3, 4, 5, 6}, 0},    // a level without purging is not used
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const auto file = dir / "SEC01";
+        testing::write_file(file, seven_messages());
+        platform::VirtualClock clock;
+        const RepackReport report = repack_section(file, c.policy, clock);
+        EXPECT_EQ(report.outcome, RepackOutcome::Repacked);
+        EXPECT_EQ(report.purged, c.purged);
+        const Seen seen = read_section(file);
+        EXPECT_EQ(seen.numbers, c.kept);
+        EXPECT_EQ(seen.highest, 7);
+    }
+}
+
+TEST(RepackSection, DropsWhatTheChainDoesNotReachAndLeavesSoundFilesAlone) {
+    TempDir dir;
+    const auto file = dir / "SEC01";
+    Bytes torn = SectionBytes(2, 2).add({1, "one"}).add({2, "two"}).bytes();
+    torn.resize(torn.size() + 90, 0x41);
+    testing::write_file(file, torn);
+    platform::VirtualClock clock;
+    RepackReport report = repack_section(file, RepackPolicy{}, clock);
+    EXPECT_EQ(report.outcome, RepackOutcome::Repacked);
+    EXPECT_EQ(read_section(file).numbers, (std::vector<std::int32_t>{1, 2}));
+
+    // Now sound: a second run changes nothing, not even the file's identity.
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    report = repack_section(file, RepackPolicy{}, clock);
+    EXPECT_EQ(report.outcome, RepackOutcome::Unchanged);
+    EXPECT_EQ(report.kept, 2u);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    EXPECT_EQ(repack_section(dir / "SEC02", RepackPolicy{}, clock).outcome, RepackOutcome::Missing);
+}
+
+TEST(RepackSection, ASectionANodeHoldsIsWaitedForThenLeftAlone) {
+    TempDir dir;
+    const auto file = dir / "SEC01";
+    const Bytes original = seven_messages();
+    testing::write_file(file, original);
+    MessageBase node;
+    ASSERT_EQ(node.open_section(file, 1), 0);
+
+    platform::VirtualClock clock;
+    const std::int64_t start = clock.monotonic_ms();
+    RepackPolicy policy;
+    policy.lock_wait_ms = 5000;
+    const RepackReport report = repack_section(file, policy, clock);
+    EXPECT_EQ(report.outcome, RepackOutcome::Held);
+    EXPECT_GE(clock.monotonic_ms() - start, 5000);
+    EXPECT_EQ(testing::read_file(file), original);
+    // No temporary is left behind either.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+// The program, as the node starts it.
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+ProgramRun run_repack(const std::vector<std::string>& arguments, const std::filesystem::path& directory) {
+    const std::string program = std::string(ZQ_BIN_DIR) + "/zqrepack";
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipe_fds[1], 1);
+        ::dup2(pipe_fds[1], 2);
+        ::close(pipe_fds[0]);
+        if (::chdir(directory.c_str()) != 0) ::_exit(127);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    ProgramRun run;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A board in directory whose message directory is MSGS under it, with three sections.
+void write_board(const std::filesystem::path& directory) {
+    std::vector<std::string> lines = core::default_configuration_lines();
+    lines[496] = "MSGS\\";   // line 497: message_path, relative to the start directory
+    lines[39] = "3";          // line 40: mail_section_count
+    const std::string text = core::join_configuration_lines(lines);
+    testing::write_file(directory / "ZQ-BBS.CFG", Bytes(text.begin(), text.end()));
+    std::filesystem::create_directory(directory / "MSGS");
+}
+
+TEST(RepackProgram, RepacksEverySectionAndLeavesAHeldOneUntouched) {
+    TempDir dir;
+    write_board(dir.path());
+    const auto msgs = dir / "MSGS";
+    testing::write_file(msgs / "SEC01", seven_messages());
+    testing::write_file(msgs / "SEC02", seven_messages());
+    testing::write_file(msgs / "SEC03", seven_messages());
+    const Bytes original = testing::read_file(msgs / "SEC03");
+
+    // Section 3 is held by a node in another process for the whole run.
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t node = ::fork();
+    if (node == 0) {
+        MessageBase base;
+        const bool opened = base.open_section(msgs / "SEC03", 3) == 0;
+        char byte = opened ? 1 : 0;
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1);
+
+    const ProgramRun run = run_repack({"zq-bbs.cfg", "-p3", "-a", "-W1"}, dir.path());
+    (void)!::write(release[1], &byte, 1);
+    ::waitpid(node, nullptr, 0);
+
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output,
+              "Section 01: 3 kept, 2 deleted removed, 2 purged (1849 -> 797 bytes)\n"
+              "Section 02: 3 kept, 2 deleted removed, 2 purged (1849 -> 797 bytes)\n"
+              "Section 03: in use by a node, not repacked\n");
+    for (const char* name : {"SEC01", "SEC02"}) {
+        const Seen seen = read_section(msgs / name);
+        EXPECT_EQ(seen.numbers, (std::vector<std::int32_t>{4, 5, 6})) << name;
+        EXPECT_EQ(seen.highest, 7) << name;
+        EXPECT_EQ(seen.count, 3) << name;
+    }
+    EXPECT_EQ(testing::read_file(msgs / "SEC03"), original);
+
+    // With the node gone the same run repacks section 3 as well, deleting only.
+    const ProgramRun again = run_repack({"-D", "ZQ-BBS.CFG"}, dir.path());
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(again.output,
+              "Section 01: 3 kept, nothing to remove\n"
+              "Section 02: 3 kept, nothing to remove\n"
+              "Section 03: 5 kept, 2 deleted removed, 0 purged (1849 -> 1323 bytes)\n");
+}
+
+TEST(RepackProgram, BadArgumentsShowTheUsage) {
+    TempDir dir;
+    write_board(dir.path());
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"ZQ-BBS.CFG"},                    // no option letter
+        {"ZQ-BBS.CFG", "-N"},              // an unknown one
+        {"ZQ-BBS.CFG", "-D", "-A"},        // both
+        {"ZQ-BBS.CFG", "-D", "-Pmany"},
+        {"-D"},                            // no configuration
+        {"ZQ-BBS.CFG", "OTHER.CFG", "-D"},
+    };
+    for (const auto& arguments : bad) {
+        const ProgramRun run = run_repack(arguments, dir.path());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.output.rfind("Usage: zqrepack CONFIG -D|-A [-Pn] [-Wn]\n", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find("-D    remove deleted messages"), std::string::npos);
+    }
+    const ProgramRun missing = run_repack({"NOSUCH.CFG", "-D"}, dir.path());
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.output.find("NOSUCH.CFG"), std::string::npos) << missing.output;
+}
+
+}  // namespace
+}  // namespace zq::messages

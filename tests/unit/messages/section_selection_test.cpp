@@ -1,0 +1,297 @@
+#include "messages/section_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "messages/new_mail_probe.h"
+#include "messages/section_files.h"
+#include "platform/host_settings.h"
+#include "platform/share_file.h"
+#include "section_bytes.h"
+
+namespace zq::messages {
+namespace {
+
+using testing::TempDir;
+
+// The caller's side, scripted: answers come from a list; when it runs out the caller has gone.
+class ScriptedPrompter : public SectionPrompter {
+public:
+    explicit ScriptedPrompter(std::deque<std::int32_t> answers) : answers_(std::move(answers)) {}
+
+    bool connected() override { return connected_; }
+    void use_mail_colour() override { output += "<mail>"; }
+    void reset_page_count() override { paged = 0; }
+    void put_text(std::string_view text) override { output += text; }
+    void put_line(std::string_view text) override { (output += text) += "\n"; }
+    void put_line_paged(std::string_view text) override {
+        put_line(text);
+        ++paged;
+    }
+    std::int32_t ask_number(std::string_view prompt, std::int32_t largest) override {
+        EXPECT_EQ(largest, 80);
+        (output += prompt) += "\n";
+        ++asked;
+        if (answers_.empty()) {
+            connected_ = false;
+            return 0;
+        }
+        const std::int32_t answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+
+    std::string output;
+    int paged = 0;
+    int asked = 0;
+
+private:
+    std::deque<std::int32_t> answers_;
+    bool connected_ = true;
+};
+
+// Ten ordinary sections and two conference sections (60 for conference 1, 61 for conference 2).
+core::BbsConfig board(const std::filesystem::path& message_dir) {
+    core::BbsConfig config;
+    config.message_path = message_dir.string() + "/";
+    config.mail_section_count = 10;
+    for (std::size_t i = 0; i < core::kMailSectionCount; ++i) {
+        config.section_name[i] = "NONE";
+        config.section_kind[i] = 'L';
+    }
+    const char* names[] = {"General", "", "NONE", "None", "Busy", "Hidden", "Members", "none", "Echo", "Net"};
+    for (int i = 0; i < 10; ++i) config.section_name[static_cast<std::size_t>(i)] = names[i];
+    config.section_kind[5] = 'l';
+    config.section_kind[8] = 'E';
+    config.section_kind[9] = 'n';
+    config.section_min_level[6] = 5;
+    config.section_name[59] = "Conference Sixty";
+    config.section_name[60] = "NONE";
+    config.section_min_level[59] = 0;
+    config.conference_mail_section[0] = 60;
+    config.conference_mail_section[1] = 61;
+    return config;
+}
+
+CallerAccess caller(int level, std::initializer_list<int> conferences = {}) {
+    CallerAccess access;
+    access.level = level;
+    for (int c : conferences) access.conferences.set(static_cast<std::size_t>(c - 1));
+    return access;
+}
+
+TEST(SectionAccess, DeniedAndListedByLevelKindAndConference) {
+    TempDir dir;
+    const core::BbsConfig config = board(dir.path());
+    struct Case {
+        int section;
+        CallerAccess who;
+        bool denied;
+        bool listed;
+    };
+    const Case cases[] = {
+        {1, caller(1), false, true},
+        {2, caller(1), false, false},          // empty name: not in use
+        {3, caller(10), false, false},         // "NONE"
+        {4, caller(1), false, true},           // "None" is a name like any other
+        {8, caller(1), false, false},          // "none"
+        {6, caller(8), true, false},           // hidden kind "l"
+        {6, caller(9), false, true},
+        {10, caller(8), true, false},          // hidden kind "n"
+        {7, caller(1), false, true},           // the access level is not looked at here
+        {60, caller(5), true, false},          // a conference section for non-members
+        {60, caller(5, {1}), false, true},
+        {60, caller(5, {2}), true, false},     // member of another conference
+        {60, caller(10), false, false},        // the sysop may open it but it is not listed
+        {61, caller(5, {2}), false, true},     // listed for a member even though named "NONE"
+        {0, caller(10), false, false},
+        {81, caller(10), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(section_denied(config, c.who, c.section), c.denied) << c.section << " level " << c.who.level;
+        EXPECT_EQ(section_listed(config, c.who, c.section), c.listed) << c.section << " level " << c.who.level;
+    }
+    EXPECT_EQ(section_kind(config, 6), 'L');
+    EXPECT_EQ(section_kind(config, 10), 'N');
+}
+
+TEST(ListSections, TwoToALineAndAnOddLastEntryWaitsForTheClosingLine) {
+    TempDir dir;
+    const core::BbsConfig config = board(dir.path());
+    const platform::HostSettings settings;
+    const platform::DosPaths paths(settings);
+    MessageBase base;
+    const CallerAccess who = caller(5, {2});
+    ScriptedPrompter prompter({});
+    SectionChooser chooser{config, paths, who, base, prompter};
+    list_sections(chooser);
+    EXPECT_EQ(prompter.output,
+              "<mail>\r\nMail Sections:\n"
+              "01: General                          04: None                             \n"
+              "05: Busy                             07: Members                          \n"
+              "09: Echo                             61: NONE                             \n"
+              "\n");
+    EXPECT_EQ(prompter.paged, 4);
+
+    ScriptedPrompter odd({});
+    const CallerAccess plain = caller(5);
+    SectionChooser odd_chooser{config, paths, plain, base, odd};
+    list_sections(odd_chooser);
+    EXPECT_NE(odd.output.find("09: Echo                             \n"), std::string::npos);
+}
+
+class SelectSection : public ::testing::Test {
+protected:
+    SelectSection() : config_(board(dir_.path())), paths_(settings_) {}
+
+    // Runs a selection; returns whether a section is open, the dialogue in output_.
+    bool select(std::deque<std::int32_t> answers, const CallerAccess& who,
+                SelectionForm form = SelectionForm::Interactive, int direct_number = 0) {
+        ScriptedPrompter prompter(std::move(answers));
+        base_.set_section_number(direct_number);
+        SectionChooser chooser{config_, paths_, who, base_, prompter};
+        const bool open = select_section(chooser, form);
+        output_ = prompter.output;
+        asked_ = prompter.asked;
+        return open;
+    }
+    // Another node's hold on a section.
+    platform::ShareFile hold(int section) {
+        auto held = platform::share_open(section_file_path(paths_, config_.message_path, section),
+                                         {platform::Access::ReadWrite, platform::Share::DenyWrite,
+                                          platform::Create::IfMissing});
+        EXPECT_TRUE(held.ok());
+        return std::move(*held);
+    }
+
+    TempDir dir_;
+    core::BbsConfig config_;
+    const platform::HostSettings settings_;
+    const platform::DosPaths paths_;
+    MessageBase base_;
+    std::string output_;
+    int asked_ = 0;
+};
+
+constexpr std::string_view kPrompt = "Section Number ('?' to List, [Enter] to Abort)? \n";
+
+TEST_F(SelectSection, OpensTheChosenSection) {
+    EXPECT_TRUE(select({1}, caller(1)));
+    EXPECT_EQ(output_, std::string(kPrompt) + "Section 1: General\n");
+    EXPECT_TRUE(base_.is_open());
+    EXPECT_EQ(base_.section_number(), 1);
+    EXPECT_EQ(base_.position(), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "SEC01"));
+}
+
+TEST_F(SelectSection, QuestionMarkListsAndAnEmptyAnswerAborts) {
+    EXPECT_FALSE(select({-1, 0}, caller(1)));
+    EXPECT_EQ(asked_, 2);
+    EXPECT_NE(output_.find("Mail Sections:"), std::string::npos);
+    EXPECT_EQ(base_.section_number(), 1);   // an aborted choice leaves section 1 current
+}
+
+TEST_F(SelectSection, RefusalsOfOrdinarySectionsEndTheCommand) {
+    struct Case {
+        const char* what;
+        int section;
+        CallerAccess who;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"level too low", 7, caller(4), "You're Access Level is too Low to Access that Mail Section\n"},
+        {"not in use", 3, caller(10), ""},
+        {"hidden", 6, caller(8), ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(select({c.section, 1}, c.who)) << c.what;
+        EXPECT_EQ(output_, std::string(kPrompt) + c.shown) << c.what;
+        EXPECT_FALSE(base_.is_open()) << c.what;
+    }
+    EXPECT_TRUE(select({6}, caller(9)));
+    EXPECT_TRUE(select({7}, caller(5)));
+}
+
+TEST_F(SelectSection, ALockedOrdinarySectionEndsTheCommandALockedConferenceSectionAsksAgain) {
+    platform::ShareFile five = hold(5);
+    EXPECT_FALSE(select({5, 1}, caller(1)));
+    EXPECT_EQ(output_, std::string(kPrompt) +
+                           "Section 5 is Currently Locked by Another Caller\n"
+                           "Please Select Another Section, or Depress [Enter] to Abort.\n");
+
+    platform::ShareFile sixty = hold(60);
+    EXPECT_TRUE(select({60, 1}, caller(5, {1})));
+    EXPECT_EQ(output_, std::string(kPrompt) +
+                           "Section 60 is Currently Locked by Another Caller\n"
+                           "Please Select Another Section, or Depress [Enter] to Abort.\n" +
+                           std::string(kPrompt) + "Section 1: General\n");
+
+    // A conference section refused without a word asks again too.
+    EXPECT_FALSE(select({60, 0}, caller(5)));
+    EXPECT_EQ(asked_, 2);
+}
+
+TEST_F(SelectSection, TheSysopOpensConferenceSectionsWithoutBeingAMember) {
+    EXPECT_TRUE(select({60}, caller(10)));
+    EXPECT_EQ(output_, std::string(kPrompt) + "Section 60: Conference Sixty\n");
+}
+
+TEST_F(SelectSection, AnotherFailureIsReportedOnlyToTheInteractiveCaller) {
+    config_.message_path = (dir_ / "missing").string() + "/";
+    EXPECT_FALSE(select({1}, caller(1)));
+    EXPECT_EQ(output_, std::string(kPrompt) + "Unable to Access that Section\n"
+                                              "Please Select Another Section, or Depress [Enter] to Abort.\n");
+    EXPECT_FALSE(select({}, caller(1), SelectionForm::Direct, 1));
+    EXPECT_EQ(output_, "");
+}
+
+TEST_F(SelectSection, TheDirectFormOpensTheCurrentNumber) {
+    EXPECT_TRUE(select({}, caller(1), SelectionForm::Direct, 9));
+    EXPECT_EQ(output_, "");
+    EXPECT_EQ(base_.section_number(), 9);
+
+    EXPECT_FALSE(select({}, caller(4), SelectionForm::Direct, 7));
+    EXPECT_EQ(output_, "Access Level too Low for Section 7\n");
+
+    platform::ShareFile five = hold(5);
+    EXPECT_FALSE(select({}, caller(1), SelectionForm::Direct, 5));
+    EXPECT_EQ(output_, "Section 5 is Currently Locked by Another Caller\n");
+
+    EXPECT_FALSE(select({}, caller(10), SelectionForm::Direct, 81));
+    EXPECT_FALSE(select({}, caller(10), SelectionForm::Direct, 0));
+    EXPECT_EQ(asked_, 0);
+}
+
+TEST_F(SelectSection, ACallerWhoHasGoneEndsThePrompt) {
+    EXPECT_FALSE(select({}, caller(1)));
+    EXPECT_EQ(asked_, 1);
+    EXPECT_FALSE(base_.is_open());
+}
+
+TEST(NewMailProbe, SkipsHeldSectionsAndCreatesNothingForUnusedOnes) {
+    TempDir dir;
+    const core::BbsConfig config = board(dir.path());
+    const platform::HostSettings settings;
+    const platform::DosPaths paths(settings);
+
+    EXPECT_EQ(probe_section(config, paths, 1), Probe::Free);
+    EXPECT_TRUE(std::filesystem::exists(dir / "SEC01"));
+
+    for (int unused : {2, 3, 8, 61, 0, 81}) {
+        EXPECT_EQ(probe_section(config, paths, unused), Probe::NotInUse) << unused;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "SEC02"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "SEC03"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "SEC61"));
+
+    MessageBase node;
+    ASSERT_EQ(node.open_section(dir / "SEC01", 1), 0);
+    EXPECT_EQ(probe_section(config, paths, 1), Probe::Held);
+    node.close_section();
+    EXPECT_EQ(probe_section(config, paths, 1), Probe::Free);
+}
+
+}  // namespace
+}  // namespace zq::messages
