@@ -246,29 +246,39 @@ Result<ShareFile, int> share_open(const std::filesystem::path& path, OpenMode mo
     // O_NONBLOCK only for the open itself, so that a FIFO in a configured path cannot hang the node.
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (intent.writes ? O_RDWR : O_RDONLY);
     if (mode.create != Create::No) flags |= O_CREAT;
-    bool readable = true;
-    int fd = open_retrying(path, flags, perms);
-    if (fd < 0 && errno == EACCES && mode.access == Access::Write) {
-        fd = open_retrying(path, (flags & ~O_ACCMODE) | O_WRONLY, perms);
-        readable = false;
-    }
-    if (fd < 0) return fail(open_error(path, errno));
-    ShareFile file(fd);
+    // A file replaced by rename between our open and our claim (a repack, a trim) would leave us
+    // holding the old one while others use the new: the claim is good only if the name still
+    // leads to the file we opened.
+    constexpr int kAttempts = 8;
+    for (int attempt = 1;; ++attempt) {
+        bool readable = true;
+        int fd = open_retrying(path, flags, perms);
+        if (fd < 0 && errno == EACCES && mode.access == Access::Write) {
+            fd = open_retrying(path, (flags & ~O_ACCMODE) | O_WRONLY, perms);
+            readable = false;
+        }
+        if (fd < 0) return fail(open_error(path, errno));
+        ShareFile file(fd);
 
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return fail(dos_error_of(errno));
-    if (S_ISDIR(info.st_mode)) return fail(dos_error_of(EISDIR));
-    int status_flags = ::fcntl(fd, F_GETFL);
-    if (status_flags == -1 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) == -1) {
-        return fail(dos_error_of(errno));
-    }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) return fail(dos_error_of(errno));
+        if (S_ISDIR(info.st_mode)) return fail(dos_error_of(EISDIR));
+        int status_flags = ::fcntl(fd, F_GETFL);
+        if (status_flags == -1 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) == -1) {
+            return fail(dos_error_of(errno));
+        }
 
-    // On failure the file closes here, which drops whatever marks were taken.
-    if (int error = claim_sharing(fd, intent, readable)) return fail(error);
-    if (mode.create == Create::Truncate) {
-        if (int error = file.truncate(0)) return fail(error);
+        // On failure the file closes here, which drops whatever marks were taken.
+        if (int error = claim_sharing(fd, intent, readable)) return fail(error);
+        struct stat now {};
+        bool same = ::stat(path.c_str(), &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino;
+        if (!same && attempt < kAttempts) continue;
+        if (!same) return fail(kDosAccessDenied);
+        if (mode.create == Create::Truncate) {
+            if (int error = file.truncate(0)) return fail(error);
+        }
+        return file;
     }
-    return file;
 }
 
 int replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> data, mode_t perms) {
