@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/byte_order.h"
+
 namespace zq::formats {
 namespace {
 
@@ -10,14 +12,8 @@ class Reader {
 public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::uint8_t u8(std::size_t at) const { return bytes_[at]; }
-    std::uint16_t u16(std::size_t at) const {
-        return static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8));
-    }
-    std::uint32_t u32(std::size_t at) const {
-        return static_cast<std::uint32_t>(bytes_[at]) | (static_cast<std::uint32_t>(bytes_[at + 1]) << 8) |
-               (static_cast<std::uint32_t>(bytes_[at + 2]) << 16) |
-               (static_cast<std::uint32_t>(bytes_[at + 3]) << 24);
-    }
+    std::uint16_t u16(std::size_t at) const { return get_u16(bytes_, at); }
+    std::uint32_t u32(std::size_t at) const { return get_u32(bytes_, at); }
     std::int32_t s32(std::size_t at) const { return static_cast<std::int32_t>(u32(at)); }
     template <std::size_t N>
     void copy(std::size_t at, std::array<std::uint8_t, N>& out) const {
@@ -32,13 +28,8 @@ class Writer {
 public:
     explicit Writer(std::span<std::uint8_t> bytes) : bytes_(bytes) {}
     void u8(std::size_t at, std::uint8_t value) { bytes_[at] = value; }
-    void u16(std::size_t at, std::uint16_t value) {
-        bytes_[at] = static_cast<std::uint8_t>(value);
-        bytes_[at + 1] = static_cast<std::uint8_t>(value >> 8);
-    }
-    void u32(std::size_t at, std::uint32_t value) {
-        for (std::size_t i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
+    void u16(std::size_t at, std::uint16_t value) { put_u16(bytes_, at, value); }
+    void u32(std::size_t at, std::uint32_t value) { put_u32(bytes_, at, value); }
     void s32(std::size_t at, std::int32_t value) { u32(at, static_cast<std::uint32_t>(value)); }
     template <std::size_t N>
     void copy(std::size_t at, const std::array<std::uint8_t, N>& in) {
