@@ -1,0 +1,40 @@
+#pragma once
+// Keys and lines from the caller and the sysop's keyboard, whichever comes first, with the
+// inactivity time-out. When the caller is gone every read returns Enter, so every dialogue runs
+// out by itself.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zq {
+struct Node;
+}
+
+namespace zq::io {
+
+enum class KeyMode { Wait, WaitEcho, NoWait };
+// 0: nothing shown, 1: the text, 4: a "." per character (passwords).
+enum class Echo { None = 0, Text = 1, Dots = 4 };
+
+inline constexpr int kWordWrapColumn = 71;   // a blank typed from here on ends the line
+inline constexpr int kLineEndColumn = 79;    // the line ends here in any case (wrap flag)
+
+// One key: the sysop's keyboard first, then the line. NoWait returns 0 when none is waiting.
+std::uint8_t get_key(Node& node, KeyMode mode);
+
+// The line editor. The buffer starts empty; the line ends with Enter, with a blank typed from
+// column 71 on, or at column 79 (TerminalState::wrapped is then set).
+std::string read_line(Node& node, Echo echo, std::size_t maximum);
+
+// The editor as `ask` uses it: starting at `column` (the prompt's length), where a blank at
+// column 71 is an ordinary character and a wrapped line sends no line break.
+std::string read_answer_line(Node& node, Echo echo, std::size_t maximum, int column);
+
+// True when a byte from the caller is waiting; with transfer pacing on, waits up to half a
+// second for one. False at once when the caller is gone.
+bool wait_modem_char(Node& node);
+
+// A short pause that stands for a count of idle loop turns (about 500 per millisecond).
+void busy_wait(Node& node, int turns);
+
+}  // namespace zq::io

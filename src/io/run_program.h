@@ -1,0 +1,23 @@
+#pragma once
+// Leaving the board for a while to run another program: doors, external protocols, the sysop's
+// shell, the message repacker. The console terminal goes back to its ordinary mode for the child
+// and is taken again (and repainted) afterwards.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zq {
+struct Node;
+}
+
+namespace zq::io {
+
+// Runs arguments[0] (looked up on PATH when it has no "/") with the given arguments, never
+// through a shell. The program's exit status, 128 + the signal that ended it, or -1 when it
+// could not be run at all.
+int run_program(Node& node, const std::vector<std::string>& arguments);
+
+// Runs a command line the sysop typed or configured, through /bin/sh -c; as run_program.
+int run_command_line(Node& node, std::string_view command_line);
+
+}  // namespace zq::io

@@ -1,0 +1,19 @@
+#pragma once
+// The sysop's shell from the console (the ALT-F1 and ALT-F2 keys): behind the shell password,
+// with the caller told to wait and the modem kept from answering while no caller is on line.
+#include <string_view>
+
+namespace zq {
+struct Node;
+}
+
+namespace zq::io {
+
+struct TerminalModeStatus;
+
+// Runs `program` (a command line of the sysop's own, through the shell) after the password.
+// From terminal mode (terminal_mode set) the remote side is told nothing and the terminal
+// status line is drawn again afterwards.
+void sysop_shell(Node& node, std::string_view program, const TerminalModeStatus* terminal_mode = nullptr);
+
+}  // namespace zq::io
