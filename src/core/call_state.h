@@ -10,7 +10,7 @@ struct CallState {
     std::int32_t record_number = 0;
     int caller_level = 0;
     std::int64_t call_start = 0;        // local-epoch seconds
-    std::int32_t time_allowance = 0;    // minutes
+    std::int64_t time_allowance = 0;    // local-epoch second at which today's time runs out
     int rate_index = 0;
     bool resumed_call = false;
     bool local_session = false;

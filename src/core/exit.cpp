@@ -7,6 +7,7 @@
 #include "chat/communications_area.h"
 #include "console/console_text.h"
 #include "core/node.h"
+#include "io/capture_log.h"
 #include "serial/com_port.h"
 
 namespace zq::core {
@@ -20,6 +21,8 @@ int exit_code_for(std::string_view text, int code_set) {
 // Each step runs whatever happened to the ones before it: a failing line or a missing chat file
 // must not keep the node's shared status from being cleared.
 [[noreturn]] void exit_program(Node& node, std::string_view text) {
+    io::close_capture_log(node);
+
     if (node.com.port_open && node.com.old_vector_saved && node.run.exit_code != 1) {
         console::console_print(node, "\nExit Request. Resetting Modem");
         serial::com_set_dtr(node, false);

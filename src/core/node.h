@@ -4,6 +4,7 @@
 // on a virtual clock and two nodes can share one process.
 #include <memory>
 
+#include "bulletins/stats_state.h"
 #include "chat/communications_area.h"
 #include "console/console_device.h"
 #include "console/console_state.h"
@@ -11,11 +12,15 @@
 #include "core/call_state.h"
 #include "core/config.h"
 #include "core/run_state.h"
+#include "io/message_buffer.h"
+#include "io/terminal_state.h"
+#include "io/time_limit.h"
 #include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/host_settings.h"
 #include "platform/screen_buffer.h"
 #include "serial/com_port.h"
+#include "users/user_state.h"
 
 namespace zq {
 
@@ -38,6 +43,11 @@ struct Node {
     serial::ComPort com;
     console::ExpandedMemory ems;
     std::unique_ptr<chat::CommunicationsArea> comm_area;
+    io::TerminalState term{screen};
+    io::MessageBuffer message_buffer;
+    io::TimeLimitState limits;
+    bulletins::StatsState stats;
+    users::UserState user;
 };
 
 }  // namespace zq

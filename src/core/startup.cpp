@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "bulletins/call_stats.h"
 #include "chat/communications_area.h"
 #include "console/console_text.h"
 #include "console/system_services.h"
@@ -83,6 +84,9 @@ void start_node(Node& node, const std::vector<std::string>& args) {
                                      &node.screen);
     if (!loaded) exit_fatal(node, loaded.error().message, loaded.error().exit_code);
     node.config = std::move(*loaded);
+    if (node.config.message_buffer_size != 0) node.message_buffer.allocate(node.config.message_buffer_size);
+    node.stats = {};
+    bulletins::read_stats(node);
     node.run.direct_video = node.config.screen_write_type == 'S' || node.config.screen_write_type == 'O';
     node.run.check_snow = node.config.check_snow;
     node.console.sysop_available = node.config.sysop_in_default;
@@ -105,6 +109,7 @@ void start_node(Node& node, const std::vector<std::string>& args) {
 
     node.run.local_session = node.run.command_line_rate == 9999;
     node.call.local_session = node.run.local_session;
+    bulletins::read_stats(node);
 
     // The communications area is machine-local shared memory named after the board's directory.
     std::string board = node.paths.to_host(node.config.bbs_path).string();

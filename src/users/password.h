@@ -1,0 +1,40 @@
+#pragma once
+// Caller passwords. They are kept only as a salted Argon2id hash in the record's bytes 215-255:
+//   215      1  form: 1 = hashed
+//   216-231 16  salt
+//   232-255 24  hash
+// and the record's 14-byte password field is kept zero. Records from older files carry the
+// password in that field in the clear; such a password is checked once and then replaced by
+// its hash.
+#include <cstddef>
+#include <string_view>
+
+#include "formats/user_record.h"
+#include "users/user_state.h"
+
+namespace zq::users {
+
+inline constexpr std::uint8_t kHashedPasswordForm = 1;
+// The longest password a record can hold: the width of the old plain field.
+inline constexpr std::size_t kMaxPasswordLength = 14;
+
+bool has_hashed_password(const formats::UserRecord& record);
+// A hashed password, or an old plain one.
+bool has_password(const formats::UserRecord& record);
+
+// Stores password (as typed, 1 to 14 characters) hashed under a fresh salt and clears the plain
+// field. False, with the record unchanged, for a length out of range or when hashing fails.
+bool set_password(formats::UserRecord& record, std::string_view password);
+
+// True when typed is the record's password; compares in constant time. An old plain password
+// that matches is rewritten hashed in the record, to reach the file with the next save.
+bool verify_password(formats::UserRecord& record, std::string_view typed);
+
+// The two ways a call gets its password; each notes the length in the call, so its record may be
+// saved. check_caller_password checks the answer against the record the search found and, when
+// it is right, takes that record over as the caller's. set_caller_password gives the caller's
+// record a new password (4 to 13 characters is the dialogue's rule, not this one's).
+bool check_caller_password(UserState& user, std::string_view typed);
+bool set_caller_password(UserState& user, std::string_view chosen);
+
+}  // namespace zq::users
