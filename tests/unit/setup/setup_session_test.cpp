@@ -1,0 +1,174 @@
+#include "setup/setup_program.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/config_defaults.h"
+#include "platform/key_decoder.h"
+#include "scripted_console.h"
+#include "setup/directory_check.h"
+#include "setup/setup_listing.h"
+#include "setup/stats_counters.h"
+
+namespace zq::setup {
+namespace {
+
+namespace key = platform::key;
+using testing::ScriptedConsole;
+
+class SetupSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("zq-setup-session-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_ / "drive_c" / "ZQ-BBS");
+        host_ = platform::HostSettings::read(folder_, [](const std::string&) { return std::nullopt; });
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string contents(const std::filesystem::path& path) const {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+
+    SetupStop run(std::vector<std::string> args, ScriptedConsole& console) {
+        args.insert(args.begin(), "zqbsetup");
+        auto command = parse_command_line(args);
+        if (!command) return command.error();
+        auto files = open_setup_files(*command, host_);
+        if (!files) return files.error();
+        return run_setup_session(*command, *files, host_, console);
+    }
+
+    std::filesystem::path folder_;
+    platform::HostSettings host_;
+};
+
+TEST_F(SetupSessionTest, CommandLineErrors) {
+    ScriptedConsole console;
+    EXPECT_EQ(run({}, console).text, usage_text());
+    EXPECT_EQ(run({"CREATE"}, console).exit_code, 1);
+    const SetupStop invalid = run({"EDIT", "X.CFG"}, console);
+    EXPECT_EQ(invalid.text, "Invalid Option -- Program Abort.\n" + usage_text());
+    EXPECT_EQ(invalid.exit_code, 1);
+    EXPECT_EQ(run({"update", "MISSING.CFG"}, console).text, "The Filename Specified cannot be Opened. Abort.\n");
+    EXPECT_EQ(run({"LIST", "MISSING.CFG"}, console).text, "The Filename Specified cannot be Opened. Abort.\n");
+    std::ofstream(folder_ / "OLD.CFG") << "keep me";
+    EXPECT_EQ(run({"Create", "OLD.CFG"}, console).text, "The Specified Filename is Already in Use. CREATE Aborted.\n");
+    EXPECT_EQ(contents(folder_ / "OLD.CFG"), "keep me");
+    EXPECT_EQ(run({"CREATE", "NO\\SUCH\\DIR\\NEW.CFG"}, console).text, "Unable to Create the Specified File. Abort.\n");
+    EXPECT_EQ(console.keys_left(), 0u);
+    auto listed = parse_command_line({"zqbsetup", "list", "X.CFG", "ND"});
+    ASSERT_TRUE(listed.ok());
+    EXPECT_EQ(listed->option, SetupOption::List);
+    EXPECT_EQ(listed->file_name, "X.CFG");
+}
+
+TEST_F(SetupSessionTest, CreateWritesTheFileAndTheCounters) {
+    ScriptedConsole console;
+    console.type("users.bbs\r5\rn Sys\rBoard\ry ");
+    console.type("l\x18" "SECRETPW");                    // screen L: user file name changed too
+    console.press({key::kEscape, key::kEscape});
+    console.type("n");                                   // no verification
+    const SetupStop stop = run({"create", "C:\\NEW.CFG"}, console);
+    EXPECT_EQ(stop.exit_code, 0) << stop.text;
+    EXPECT_EQ(console.keys_left(), 0u);
+
+    const auto path = folder_ / "drive_c" / "NEW.CFG";
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    auto expected = core::default_configuration_lines("SECRETPW");
+    expected[376 - 1] = "5";
+    expected[200 - 1] = "Sys";
+    expected[65 - 1] = "Board";
+    EXPECT_EQ(contents(path), core::join_configuration_lines(expected));
+    // In the operating path, where the board keeps it.
+    EXPECT_EQ(contents(folder_ / "drive_c" / "ZQ-BBS" / "STATS.BBS"), std::string(560, '\0'));
+}
+
+TEST_F(SetupSessionTest, UpdateChangesFieldsOnSeveralScreensAndMakesDirectories) {
+    auto lines = core::default_configuration_lines();
+    lines[52 - 1] = "C:\\BOARD\\";
+    lines[497 - 1] = "C:\\BOARD\\MAIL\\";
+    std::ofstream(folder_ / "ZQ-BBS.CFG", std::ios::binary) << core::join_configuration_lines(lines);
+    ::chmod((folder_ / "ZQ-BBS.CFG").c_str(), 0640);
+    std::filesystem::create_directories(folder_ / "drive_c" / "board");   // found whatever its case
+
+    ScriptedConsole console;
+    console.type("a");                                   // screen A, port number (at most 8)
+    console.type("9");
+    console.press({key::kDown});                         // refused: stays
+    console.type("\x18" "1");
+    console.press({key::kDown, key::kEscape});
+    console.type("M");                                   // screen M, second field: the sysop's name
+    console.press({key::kDown, 0x18});
+    console.type("New Sysop");
+    console.press({key::kEscape});
+    console.type("n\x18" "123");                         // screen N: total calls
+    console.press({key::kEscape, key::kEscape});
+    console.type("yn");                                  // verify, no second round
+    const SetupStop stop = run({"UPDATE", "ZQ-BBS.CFG"}, console);
+    EXPECT_EQ(stop.exit_code, 0) << stop.text;
+    EXPECT_EQ(console.keys_left(), 0u);
+    EXPECT_EQ(console.bells, 1);
+
+    lines[36 - 1] = "1";
+    lines[200 - 1] = "New Sysop";
+    EXPECT_EQ(contents(folder_ / "ZQ-BBS.CFG"), core::join_configuration_lines(lines));
+    struct stat info {};
+    ASSERT_EQ(::stat((folder_ / "ZQ-BBS.CFG").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);   // the sysop's choice stays
+    EXPECT_EQ(read_stats_counters(folder_ / "drive_c" / "board" / "STATS.BBS").values[0], 123u);
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ / "drive_c" / "board" / "MAIL"));
+    EXPECT_NE(console.printed.find("Found Directory C:\\BOARD\n"), std::string::npos);
+    EXPECT_NE(console.printed.find("Making Directory C:\\BOARD\\MAIL\n"), std::string::npos);
+    // Drive D has no folder: its paths cannot be made.
+    EXPECT_NE(console.printed.find("Unable to make directory D:\\FILES\n"), std::string::npos);
+}
+
+TEST_F(SetupSessionTest, UpdateWithoutChangesWritesNothing) {
+    std::ofstream(folder_ / "ZQ-BBS.CFG", std::ios::binary) << "short file\n";
+    ScriptedConsole console;
+    console.type("b");
+    console.press({key::kDown, key::kDown, key::kEscape, key::kEscape});
+    EXPECT_EQ(run({"UPDATE", "ZQ-BBS.CFG"}, console).exit_code, 0);
+    EXPECT_EQ(contents(folder_ / "ZQ-BBS.CFG"), "short file\n");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "drive_c" / "ZQ-BBS" / "STATS.BBS"));
+}
+
+TEST_F(SetupSessionTest, KeysRunningOutLeaveNoHalfMadeFile) {
+    ScriptedConsole console;
+    console.type("users.bbs\r5\r");
+    const SetupStop stop = run({"CREATE", "NEW.CFG"}, console);
+    EXPECT_EQ(stop.exit_code, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "NEW.CFG"));
+}
+
+TEST(DirectoryPrefixes, EveryDirectoryOfThePath) {
+    struct Case {
+        const char* path;
+        std::vector<std::string> prefixes;
+    };
+    const Case cases[] = {
+        {"C:\\ZQ-BBS\\MSGS\\", {"C:\\ZQ-BBS", "C:\\ZQ-BBS\\MSGS"}},
+        {"D:\\FILES\\", {"D:\\FILES"}},
+        {"C:\\", {}},
+        {"\\BBS\\TEXT\\", {"\\BBS", "\\BBS\\TEXT"}},
+        {"/srv/bbs/", {"/srv", "/srv/bbs"}},
+        {"C:\\A\\\\B\\", {"C:\\A", "C:\\A\\\\B"}},
+        {"C:\\NOEND", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(directory_prefixes(c.path), c.prefixes) << c.path;
+}
+
+}  // namespace
+}  // namespace zq::setup
