@@ -413,11 +413,14 @@ void KeyDecoder::timeout() {
 }
 
 void KeyboardInput::pump(std::int64_t now_ms) {
-    if (!closed_) {
+    // A byte makes at most one key, so reading no more than the queue has room for loses none:
+    // what is not read yet stays waiting in the descriptor (a long script piped in, a paste).
+    std::size_t room = KeyDecoder::kMaxQueued - decoder_.queued();
+    if (!closed_ && room > 0) {
         pollfd watch{fd_, POLLIN, 0};
         if (::poll(&watch, 1, 0) > 0) {
-            std::array<std::uint8_t, 256> buffer;
-            ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+            std::array<std::uint8_t, KeyDecoder::kMaxQueued> buffer;
+            ssize_t got = ::read(fd_, buffer.data(), room);
             if (got > 0) {
                 decoder_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
                 last_byte_ms_ = now_ms;

@@ -202,3 +202,26 @@ TEST(KeyboardInput, ReadsAPipeAndResolvesTheEscapeByTime) {
 
 }  // namespace
 }  // namespace zq::platform
+
+namespace zq::platform {
+namespace {
+
+TEST(KeyboardInputTest, ALongPipedScriptLosesNoKeys) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string script;
+    for (int i = 0; i < 500; ++i) script += static_cast<char>('a' + i % 26);
+    ASSERT_EQ(::write(fds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    ::close(fds[1]);
+    KeyboardInput input(fds[0]);
+    std::string got;
+    for (int turn = 0; turn < 100 && !input.closed(); ++turn) {
+        input.pump(turn);
+        while (auto key = input.next_key()) got += static_cast<char>(*key);
+    }
+    EXPECT_EQ(got, script);
+    ::close(fds[0]);
+}
+
+}  // namespace
+}  // namespace zq::platform
