@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "core/config_line_splitter.h"
 #include "core/config_lines.h"
 
 namespace zq::core {
@@ -18,32 +19,6 @@ constexpr std::uint32_t kExpandedMemoryPage = 0xC000;
 constexpr std::array<std::uint16_t, 7> kBaudRates{300, 1200, 2400, 4800, 9600, 19200, 38400};
 
 ConfigError premature_end() { return {"Premature End of File or Empty Line Found -- Abort\n", 2}; }
-
-// Splits the file into lines on CR LF, LF or CR; a last line without an end still counts. A Ctrl-Z
-// ends the file, as it did for the DOS text-mode reader. A line of any length is one line.
-class LineSplitter {
-public:
-    explicit LineSplitter(std::string_view bytes) : bytes_(bytes) {}
-
-    std::optional<std::string_view> next() {
-        if (at_ >= bytes_.size() || bytes_[at_] == '\x1a') return std::nullopt;
-        std::size_t end = at_;
-        while (end < bytes_.size() && bytes_[end] != '\r' && bytes_[end] != '\n' && bytes_[end] != '\x1a') ++end;
-        const std::string_view text = bytes_.substr(at_, end - at_);
-        at_ = end;
-        if (at_ < bytes_.size() && bytes_[at_] == '\r') {
-            ++at_;
-            if (at_ < bytes_.size() && bytes_[at_] == '\n') ++at_;
-        } else if (at_ < bytes_.size() && bytes_[at_] == '\n') {
-            ++at_;
-        }
-        return text;
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t at_ = 0;
-};
 
 int centred(std::size_t length) {
     return length >= platform::ScreenBuffer::kColumns
@@ -184,7 +159,7 @@ Result<BbsConfig, ConfigError> parse_configuration(std::string_view file_bytes, 
     config.lines.reserve(kConfigLineCount);
     config.config_file_name = std::move(file_name);
     NumberMemory numbers;
-    LineSplitter splitter(file_bytes);
+    ConfigLineSplitter splitter(file_bytes);
 
     for (std::size_t line = 1; line <= kConfigLineCount; ++line) {
         std::string value;

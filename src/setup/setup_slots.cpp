@@ -3,35 +3,11 @@
 #include <optional>
 
 #include "core/config_defaults.h"
+#include "core/config_line_splitter.h"
 #include "core/config_lines.h"
 
 namespace zq::setup {
 namespace {
-
-// Lines as the board's reader splits them.
-class LineReader {
-public:
-    explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
-
-    std::optional<std::string_view> next() {
-        if (at_ >= bytes_.size() || bytes_[at_] == '\x1a') return std::nullopt;
-        std::size_t end = at_;
-        while (end < bytes_.size() && bytes_[end] != '\r' && bytes_[end] != '\n' && bytes_[end] != '\x1a') ++end;
-        const std::string_view text = bytes_.substr(at_, end - at_);
-        at_ = end;
-        if (at_ < bytes_.size() && bytes_[at_] == '\r') {
-            ++at_;
-            if (at_ < bytes_.size() && bytes_[at_] == '\n') ++at_;
-        } else if (at_ < bytes_.size() && bytes_[at_] == '\n') {
-            ++at_;
-        }
-        return text;
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t at_ = 0;
-};
 
 const std::vector<std::string>& default_lines() {
     static const std::vector<std::string> lines = core::default_configuration_lines();
@@ -68,7 +44,7 @@ SetupSlots new_configuration_slots() {
 
 std::size_t read_configuration_text(std::string_view file_bytes, SetupSlots& slots) {
     slots.lines = default_lines();
-    LineReader reader(file_bytes);
+    core::ConfigLineSplitter reader(file_bytes);
     std::size_t read = 0;
     while (read < kLineCount) {
         const auto text = reader.next();
