@@ -1,5 +1,7 @@
 #pragma once
 // The serial driver: the only way the rest of the system touches the caller's line.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -13,8 +15,23 @@ struct Node;
 
 namespace zq::serial {
 
+// The receive ring: 1024 bytes of which 1023 hold data; a byte arriving when it is full waits in
+// the device (the host's socket or tty buffer) instead of being dropped.
+struct ReceiveRing {
+    static constexpr std::size_t kSize = 1024;
+    std::array<std::uint8_t, kSize> bytes{};
+    std::size_t read = 0;
+    std::size_t write = 0;
+
+    bool empty() const { return read == write; }
+    std::size_t count() const { return (write + kSize - read) % kSize; }
+    std::size_t room() const { return kSize - 1 - count(); }
+    void clear() { read = write = 0; }
+};
+
 struct ComPort {
     std::unique_ptr<LineDevice> device = std::make_unique<NoLine>();
+    ReceiveRing ring;
     bool port_open = false;
     std::uint16_t current_rate = 0;
     bool rate_latched = false;
@@ -37,10 +54,15 @@ void com_send(Node& node, std::span<const std::uint8_t> bytes);
 void com_send_modem_string(Node& node, std::string_view text, int ms_per_char, int ms_after);
 // True with the byte when one was waiting.
 bool com_receive_byte(Node& node, std::uint8_t& byte);
+// The block form of com_receive_byte: takes up to out.size() bytes that have arrived; 0 when none.
+std::size_t com_receive(Node& node, std::span<std::uint8_t> out);
 bool com_input_waiting(Node& node);
 bool com_carrier(Node& node);
 void com_set_dtr(Node& node, bool raised);
+// Discards what is queued for sending.
 void com_flush_output(Node& node);
+// Pushes what is queued to the host without waiting.
+void com_flush(Node& node);
 void com_purge_input(Node& node);
 void com_drain_output(Node& node);
 void com_send_break(Node& node);

@@ -27,6 +27,8 @@ public:
     virtual bool carrier() const = 0;
     virtual void set_dtr(bool raised) = 0;
     virtual void set_rate(std::uint32_t /*bits_per_second*/) {}
+    // Parity ('N', 'E', 'O'), data bits (7, 8) and stop bits (1, 2); only a real serial port has them.
+    virtual void set_framing(char /*parity*/, int /*data_bits*/, int /*stop_bits*/) {}
     virtual void send_break() {}
 };
 

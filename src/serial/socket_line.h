@@ -1,0 +1,111 @@
+#pragma once
+// A caller's line over TCP: a listening socket with the built-in modem in front of it, so the
+// board drives it with AT commands and sees RING, CONNECT and carrier as with a real modem.
+// In telnet form the connection speaks telnet (negotiation, IAC, line ends); in raw form bytes
+// pass unchanged. One call at a time: a caller arriving while the line cannot take it is told
+// BUSY and closed.
+//
+// poll_fd() is an epoll descriptor over the listener, the connection, the modem's timer and a
+// wake-up for bytes already waiting, so one poll() of the node wakes for callers, data,
+// hang-ups, rings and flushes alike; service() then does the work without blocking. The modem's
+// timers follow CLOCK_MONOTONIC, the time base of the system clock.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+#include "serial/file_descriptor.h"
+#include "serial/hayes_modem.h"
+#include "serial/line_device.h"
+#include "serial/telnet_codec.h"
+
+namespace zq::serial {
+
+enum class LineProtocol { Telnet, Raw };
+
+class SocketLine final : public LineDevice, private ModemLink, private TelnetSink {
+public:
+    // Listens on host:port (port 0 picks a free one, see local_port()).
+    static Result<std::unique_ptr<SocketLine>, std::string> listen(LineProtocol protocol, const std::string& host,
+                                                                   std::uint16_t port, const platform::Clock& clock);
+    ~SocketLine() override;
+
+    int poll_fd() const override { return epoll_.get(); }
+    void service() override;
+    std::size_t read(std::span<std::uint8_t> out) override;
+    void write(std::span<const std::uint8_t> data) override;
+    bool flush() override;
+    std::size_t output_pending() const override { return output_.size() - output_sent_; }
+    void discard_output() override;
+    bool carrier() const override { return modem_.carrier(); }
+    void set_dtr(bool raised) override;
+    void set_rate(std::uint32_t bits_per_second) override { modem_.set_connect_rate(bits_per_second); }
+    void send_break() override;
+
+    std::uint16_t local_port() const { return local_port_; }
+    const HayesModem& modem() const { return modem_; }
+
+    // Board-side input kept before reading stops; caller output kept before it is dropped.
+    static constexpr std::size_t kInputLimit = 64 * 1024;
+    static constexpr std::size_t kOutputLimit = 1024 * 1024;
+
+private:
+    enum class Connection {
+        None,       // no socket
+        Ringing,    // accepted, the modem has not answered; its data is dropped
+        Dialing,    // a connect() in progress for ATD
+        Up,         // talking
+    };
+
+    SocketLine(LineProtocol protocol, const platform::Clock& clock);
+
+    // ModemLink
+    void to_terminal(std::span<const std::uint8_t> bytes) override;
+    void to_caller(std::span<const std::uint8_t> bytes) override;
+    void answer_call() override;
+    void end_call() override;
+    void dial(const DialTarget& target) override;
+    // TelnetSink
+    void on_data(std::span<const std::uint8_t> bytes) override;
+    void on_send(std::span<const std::uint8_t> bytes) override;
+
+    void accept_callers();
+    void refuse(FileDescriptor caller);
+    void drain_lingering(int fd);
+    void expire_lingering();
+    void read_connection();
+    void finish_dial();
+    void close_connection();
+    void queue_wire(std::span<const std::uint8_t> bytes);
+    void update_interest();
+    void update_wake();
+    void arm_timer();
+
+    // Refused callers, kept until they have read the BUSY text and closed, or their time is up.
+    struct Lingering {
+        FileDescriptor socket;
+        std::int64_t until_ms;
+    };
+
+    LineProtocol protocol_;
+    const platform::Clock& clock_;
+    HayesModem modem_;
+    std::unique_ptr<TelnetCodec> codec_;
+    FileDescriptor listener_, connection_, epoll_, timer_, wake_;
+    std::uint16_t local_port_ = 0;
+    Connection state_ = Connection::None;
+    std::vector<std::uint8_t> input_;
+    std::size_t input_read_ = 0;
+    std::vector<std::uint8_t> output_;
+    std::size_t output_sent_ = 0;
+    bool peer_gone_ = false;                 // a send failed; the modem hears of it in service()
+    std::optional<DialResult> dial_result_;  // a dial that failed at once, reported in service()
+    bool wake_signalled_ = false;
+    std::uint32_t interest_ = 0;             // epoll events asked for on the connection
+    std::int64_t timer_armed_ms_ = -1;
+    std::vector<Lingering> lingering_;
+};
+
+}  // namespace zq::serial
