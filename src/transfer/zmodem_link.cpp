@@ -1,0 +1,145 @@
+#include "transfer/zmodem_link.h"
+
+#include "core/node.h"
+
+namespace zq::transfer::zmodem {
+
+namespace {
+
+// Twice the line rate in bytes of garbage before a header is given up as bad.
+std::size_t garbage_limit(Node& node) {
+    std::size_t rate = node.com.current_rate ? node.com.current_rate : 38400;
+    return 2 * rate;
+}
+
+}  // namespace
+
+ZmodemLink::ZmodemLink(TransferContext& context, LineChannel& line)
+    : context_(context), line_(line), reader_(garbage_limit(context.node)) {}
+
+int ZmodemLink::get_header(Header& header) {
+    reader_.expect_header();
+    for (;;) {
+        if (context_.abort_requested()) {
+            cancel();
+            context_.display.message("Cancelled");
+            return ZCAN;
+        }
+        int status = 0;
+        auto bytes = line_.available(rx_timeout_ms, status);
+        if (bytes.empty()) return status == kNoCarrier ? ZNOCARRIER : ZTIMEOUT;
+        FrameEvent event;
+        line_.consume(reader_.feed(bytes, event));
+        switch (event.kind) {
+            case FrameEvent::Kind::None:
+                continue;
+            case FrameEvent::Kind::Header:
+                header = event.header;
+                rx_position = header_position(header);
+                return event.type;
+            case FrameEvent::Kind::Cancelled:
+                return ZCAN;
+            case FrameEvent::Kind::BadHeader:
+                ++errors;
+                context_.display.message("Bad Header");
+                return ZERROR;
+            default:
+                ++errors;
+                return ZERROR;
+        }
+    }
+}
+
+int ZmodemLink::get_data(std::size_t max) {
+    reader_.expect_data(max);
+    for (;;) {
+        int status = 0;
+        auto bytes = line_.available(rx_timeout_ms, status);
+        if (bytes.empty()) {
+            if (status == kNoCarrier) context_.display.message("Lost carrier");
+            return status == kNoCarrier ? ZNOCARRIER : ZTIMEOUT;
+        }
+        FrameEvent event;
+        line_.consume(reader_.feed(bytes, event));
+        switch (event.kind) {
+            case FrameEvent::Kind::None:
+                continue;
+            case FrameEvent::Kind::Data:
+                return 0x100 + event.end;
+            case FrameEvent::Kind::Cancelled:
+                context_.display.message("CAN");
+                return ZCAN;
+            case FrameEvent::Kind::LongPacket:
+                ++errors;
+                context_.display.message("Long packet");
+                return ZERROR;
+            case FrameEvent::Kind::BadData:
+                ++errors;
+                context_.display.message("Debris");
+                return ZERROR;
+            default:
+                ++errors;
+                return ZERROR;
+        }
+    }
+}
+
+void ZmodemLink::flush_out() {
+    line_.send(out_);
+    out_.clear();
+}
+
+void ZmodemLink::send_hex_header(int type, const Header& header) {
+    writer_.hex_header(type, header);
+    flush_out();
+    line_.drain();
+}
+
+void ZmodemLink::send_binary_header(int type, const Header& header) {
+    writer_.binary_header(type, header, use_crc32_out);
+    flush_out();
+}
+
+void ZmodemLink::send_data(std::span<const std::uint8_t> bytes, std::uint8_t end) {
+    writer_.data(bytes, end, use_crc32_out);
+    flush_out();
+    if (end == ZCRCW) line_.drain();
+}
+
+void ZmodemLink::send_binary_header_and_data(int type, const Header& header, std::span<const std::uint8_t> bytes,
+                                             std::uint8_t end) {
+    writer_.binary_header(type, header, use_crc32_out);
+    writer_.data(bytes, end, use_crc32_out);
+    flush_out();
+    if (end == ZCRCW) line_.drain();
+}
+
+void ZmodemLink::send_raw(std::string_view bytes) {
+    writer_.raw(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    flush_out();
+}
+
+void ZmodemLink::cancel() {
+    for (int i = 0; i < 8; ++i) {
+        line_.send_byte(ZDLE);
+        line_.pause_ms(100);
+    }
+    send_raw("\b\b\b\b\b\b\b\b\b\b");
+    line_.drain();
+}
+
+void ZmodemLink::send_attention(std::span<const std::uint8_t> attention) {
+    for (std::uint8_t byte : attention) {
+        if (byte == 0xDD) line_.send_break();
+        else if (byte == 0xDE) line_.pause_ms(1900);
+        else line_.send_byte(byte);
+    }
+}
+
+void ZmodemLink::show_frame(int type, std::uint64_t position, std::uint16_t block_size) {
+    bool error = type < 0 || type == ZNAK || type == ZABORT || type == ZRPOS || type == ZFERR || type >= ZFREECNT;
+    auto block = static_cast<std::uint32_t>(block_size ? position / block_size : 0);
+    context_.display.show(frame_name(type), error, block_size, block);
+}
+
+}  // namespace zq::transfer::zmodem

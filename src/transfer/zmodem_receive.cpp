@@ -1,0 +1,362 @@
+#include "transfer/zmodem_receive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/node.h"
+#include "serial/com_port.h"
+#include "transfer/file_blocks.h"
+#include "transfer/zmodem_link.h"
+
+namespace zq::transfer {
+
+using namespace zmodem;
+
+namespace {
+
+constexpr int kTries = 10;
+// ZF0 of our ZRINIT: full duplex, overlapped I/O, break, CRC-32.
+constexpr std::uint8_t kReceiverFlags = CANFDX | CANOVIO | CANBRK | CANFC32;
+constexpr std::size_t kFileInfoMax = 1024;
+
+enum class FileOutcome { Complete, Skipped, Failed };
+
+struct Receiver {
+    TransferContext& context;
+    const ZmodemReceiveOptions& options;
+    LineChannel line;
+    ZmodemLink link;
+    int header_type = ZRINIT;  // what the handshake sends: ZSKIP once after a refused file
+    std::uint8_t zfile_option = 0;
+    std::vector<std::uint8_t> file_info;
+    std::vector<std::uint8_t> attention;
+    std::uint64_t rx_bytes = 0;
+    std::filesystem::path current_path;  // the file being received
+
+    Receiver(TransferContext& c, const ZmodemReceiveOptions& o) : context(c), options(o), line(c.node), link(c, line) {}
+
+    void send_position(int type) { link.send_hex_header(type, position_header(static_cast<std::uint32_t>(rx_bytes))); }
+    void show(int type) { link.show_frame(type, rx_bytes, 128); }
+    int handshake();
+    FileOutcome receive_file();
+    FileOutcome take_data(int fd);
+    void finish_exchange();
+};
+
+std::uint32_t free_space(const std::filesystem::path& folder) {
+    struct statvfs info {};
+    if (::statvfs(folder.c_str(), &info) != 0) return 0;
+    std::uint64_t bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu));
+}
+
+int Receiver::handshake() {
+    for (int tries = 0; tries < kTries;) {
+        if (!line.on_line()) return ZNOCARRIER;
+        link.send_hex_header(header_type, flags_header(kReceiverFlags));
+        header_type = ZRINIT;
+        Header header{};
+        int type = link.get_header(header);
+        show(type);
+        switch (type) {
+            case ZSINIT: {
+                if (link.get_data(kMaxAttention) == GOTCRCW) {
+                    auto data = link.data();
+                    auto text_end = std::find(data.begin(), data.end(), 0);
+                    attention.assign(data.begin(), text_end);
+                    link.send_hex_header(ZACK, Header{});
+                } else {
+                    link.send_hex_header(ZNAK, Header{});
+                }
+                break;
+            }
+            case ZFILE: {
+                zfile_option = header[ZF0];
+                if (link.get_data(kFileInfoMax) == GOTCRCW) {
+                    file_info.assign(link.data().begin(), link.data().end());
+                    return ZFILE;
+                }
+                link.send_hex_header(ZNAK, Header{});
+                ++tries;
+                break;
+            }
+            case ZFIN:
+            case ZCOMPL:
+                return ZCOMPL;
+            case ZCAN:
+            case ZNOCARRIER:
+                return type;
+            case ZFREECNT:
+                link.send_hex_header(ZACK, position_header(free_space(options.folder)));
+                break;
+            case ZCOMMAND: {
+                // Commands from the other side are never run.
+                if (link.get_data(kFileInfoMax) == GOTCRCW) {
+                    for (int sent = 0; sent < kTries; ++sent) {
+                        link.send_hex_header(ZCOMPL, Header{});
+                        Header reply{};
+                        int answer = link.get_header(reply);
+                        if (answer == ZFIN || answer == ZCAN || answer == ZNOCARRIER) break;
+                    }
+                    finish_exchange();
+                    return ZCOMPL;
+                }
+                link.send_hex_header(ZNAK, Header{});
+                ++tries;
+                break;
+            }
+            default:
+                ++tries;
+                break;
+        }
+    }
+    context.display.message("Timeout");
+    return ZTIMEOUT;
+}
+
+void Receiver::finish_exchange() {
+    line.discard_input();
+    for (int sent = 0; sent < 4; ++sent) {
+        send_position(ZFIN);
+        int byte = line.read_byte(2000);
+        if (byte < 0) return;
+        if (byte == 'O') {
+            line.read_byte(1000);
+            return;
+        }
+    }
+}
+
+FileOutcome Receiver::take_data(int fd) {
+    int tries = kTries;
+    auto count_try = [&]() { return --tries > 0; };
+    send_position(ZRPOS);
+    for (;;) {
+        Header header{};
+        int type = link.get_header(header);
+        switch (type) {
+            case ZFILE:
+                link.get_data(kFileInfoMax);
+                send_position(ZRPOS);
+                continue;
+            case ZNAK:
+            case ZTIMEOUT:
+                show(type);
+                if (!count_try()) return FileOutcome::Failed;
+                send_position(ZRPOS);
+                continue;
+            case ZEOF:
+                if (link.rx_position == static_cast<std::uint32_t>(rx_bytes)) return FileOutcome::Complete;
+                continue;
+            case ZERROR:
+                show(type);
+                if (!count_try()) return FileOutcome::Failed;
+                link.send_attention(attention);
+                send_position(ZRPOS);
+                continue;
+            case ZDATA:
+                break;
+            default:
+                show(type);
+                return FileOutcome::Failed;
+        }
+        if (link.rx_position != static_cast<std::uint32_t>(rx_bytes)) {
+            ++link.errors;
+            context.display.message("Bad position");
+            link.send_attention(attention);
+            if (!count_try()) return FileOutcome::Failed;
+            send_position(ZRPOS);
+            continue;
+        }
+        for (bool more = true; more;) {
+            int result = link.get_data(kMaxSubpacket);
+            if (result >= GOTCRCE && result <= GOTCRCW) {
+                if (context.abort_requested()) {
+                    context.display.message("Aborted from keyboard");
+                    link.cancel();
+                    return FileOutcome::Failed;
+                }
+                if (!write_all(fd, link.data())) {
+                    context.display.message("Disk write error");
+                    return FileOutcome::Failed;
+                }
+                rx_bytes += link.data().size();
+                link.show_frame(ZDATA, rx_bytes, 128);
+            }
+            switch (result) {
+                case GOTCRCG:
+                    break;
+                case GOTCRCQ:
+                    send_position(ZACK);
+                    break;
+                case GOTCRCW:
+                    tries = kTries;
+                    send_position(ZACK);
+                    more = false;
+                    break;
+                case GOTCRCE:
+                    tries = kTries;
+                    more = false;
+                    break;
+                case ZTIMEOUT:
+                    if (!count_try()) return FileOutcome::Failed;
+                    send_position(ZRPOS);
+                    more = false;
+                    break;
+                case ZERROR:
+                    show(ZERROR);
+                    link.send_attention(attention);
+                    if (!count_try()) return FileOutcome::Failed;
+                    send_position(ZRPOS);
+                    more = false;
+                    break;
+                default:  // ZCAN, carrier lost
+                    return FileOutcome::Failed;
+            }
+        }
+    }
+}
+
+FileOutcome Receiver::receive_file() {
+    ZmodemFileInfo info = parse_file_info(file_info);
+    std::string name = info.name;
+    if (options.upper_case_names)
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    context.node.console.transfer.xfer_filename = name;
+    auto skip = [&](std::string_view why) {
+        context.display.message(why);
+        header_type = ZSKIP;
+        return FileOutcome::Skipped;
+    };
+    // The sender's name is only a suggestion: it must be one safe name inside our folder.
+    auto path = platform::join_outside_name(options.folder, name, options.name_rule);
+    if (!path) return skip("Unsafe file name");
+    current_path = *path;
+
+    rx_bytes = 0;
+    int fd = -1;
+    struct stat existing {};
+    if (::stat(path->c_str(), &existing) == 0) {
+        bool resume = zfile_option == ZCRESUM && options.allow_resume && S_ISREG(existing.st_mode);
+        if (!resume) return skip("File is already complete");
+        std::uint64_t have = static_cast<std::uint64_t>(existing.st_size);
+        if (info.length && have >= *info.length) return skip("File is already complete");
+        // Positions on the line are 32-bit.
+        if (have > 0xFFFFFFFFu) return skip("File is already complete");
+        fd = ::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 || ::lseek(fd, 0, SEEK_END) != static_cast<off_t>(have)) {
+            if (fd >= 0) ::close(fd);
+            context.display.message("Error positioning file");
+            return FileOutcome::Failed;
+        }
+        context.display.message("Recovering");
+        rx_bytes = have;
+    } else {
+        fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
+        if (fd < 0) {
+            context.display.message("Unable to create " + name);
+            return FileOutcome::Failed;
+        }
+    }
+    if (info.length) {
+        context.node.console.transfer.xfer_blocks_total = static_cast<std::uint32_t>((*info.length + 127) / 128);
+    }
+    FileOutcome outcome = take_data(fd);
+    // A failed close is a failed write on some file systems.
+    if (::close(fd) != 0 && outcome == FileOutcome::Complete) {
+        context.display.message("Disk write error");
+        outcome = FileOutcome::Failed;
+    }
+    if (outcome == FileOutcome::Complete) show(ZEOF);
+    return outcome;
+}
+
+}  // namespace
+
+ZmodemFileInfo parse_file_info(std::span<const std::uint8_t> subpacket) {
+    ZmodemFileInfo info;
+    auto name_end = std::find(subpacket.begin(), subpacket.end(), 0);
+    std::string full(subpacket.begin(), name_end);
+    std::size_t cut = full.find_last_of("/\\:");
+    info.name = cut == std::string::npos ? full : full.substr(cut + 1);
+    if (name_end == subpacket.end()) return info;
+    std::string rest(name_end + 1, std::find(name_end + 1, subpacket.end(), 0));
+    std::size_t at = 0;
+    auto number = [&](int base, std::uint64_t limit) -> std::optional<std::uint64_t> {
+        while (at < rest.size() && rest[at] == ' ') ++at;
+        std::uint64_t value = 0;
+        std::size_t start = at;
+        for (; at < rest.size(); ++at) {
+            int digit = rest[at] - '0';
+            if (digit < 0 || digit >= base) break;
+            if (value > (limit - static_cast<std::uint64_t>(digit)) / static_cast<std::uint64_t>(base)) return std::nullopt;
+            value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        }
+        if (at == start) return std::nullopt;
+        return value;
+    };
+    info.length = number(10, 1ull << 62);
+    if (!info.length) return info;
+    if (auto modified = number(8, 1ull << 62)) info.modified = static_cast<std::int64_t>(*modified);
+    return info;
+}
+
+ZmodemReceiveReport zmodem_receive_files(TransferContext& context, const ZmodemReceiveOptions& options) {
+    ZmodemReceiveReport report;
+    Receiver receiver(context, options);
+    TransferState& state = context.state;
+    state.transfer_active = true;
+    state.transfer_ok = false;
+    state.transfer_start_time = static_cast<std::uint32_t>(context.node.clock.local_seconds());
+    context.node.console.transfer.xfer_protocol = "Zmodem";
+    context.node.console.transfer.xfer_block_size = 128;
+    context.node.console.transfer.xfer_blocks_total = 0;
+
+    int files = 0;
+    int type = receiver.handshake();
+    for (;;) {
+        if (type == ZCOMPL) {
+            receiver.finish_exchange();
+            report.ok = true;
+            break;
+        }
+        if (type != ZFILE) {
+            serial::com_flush_output(context.node);
+            context.display.message("Sending CAN");
+            receiver.link.cancel();
+            break;
+        }
+        if (options.max_files > 0 && files >= options.max_files) {
+            // One more file than asked for: it is not taken, the session ends.
+            receiver.finish_exchange();
+            report.ok = true;
+            break;
+        }
+        ++context.node.console.transfer.xfer_file_index;
+        FileOutcome outcome = receiver.receive_file();
+        if (outcome == FileOutcome::Failed) {
+            serial::com_flush_output(context.node);
+            receiver.link.cancel();
+            break;
+        }
+        if (outcome == FileOutcome::Complete) {
+            ++files;
+            report.received.push_back(receiver.current_path);
+        } else {
+            report.skipped.push_back(parse_file_info(receiver.file_info).name);
+        }
+        type = receiver.handshake();
+    }
+    finish_transfer_times(state, context.node.clock.local_seconds(), report.ok);
+    state.transfer_ok = report.ok;
+    state.transfer_active = false;
+    return report;
+}
+
+}  // namespace zq::transfer

@@ -1,0 +1,163 @@
+#include "transfer/zmodem_receive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "peer_line.h"
+#include "zmodem_peers.h"
+
+namespace zq::transfer {
+namespace {
+
+using testing::file_info;
+using testing::ScriptedZmodemSender;
+using testing::TransferBench;
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::filesystem::path& path, std::string_view data) {
+    std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+TEST(ZmodemFileInfo, ParsedBounded) {
+    struct Case {
+        std::string subpacket;
+        std::string name;
+        std::optional<std::uint64_t> length;
+        std::optional<std::int64_t> modified;
+    } cases[] = {
+        {std::string("report.txt\0" "1234 17", 18), "report.txt", 1234, 017},
+        {std::string("C:\\dir/sub:x.zip\0" "5", 18), "x.zip", 5, std::nullopt},
+        {"no-terminator", "no-terminator", std::nullopt, std::nullopt},
+        {std::string("big\0" "99999999999999999999999 1", 29), "big", std::nullopt, std::nullopt},
+        {std::string("\0" "12 9", 5), "", 12, std::nullopt},  // 9 is not an octal digit
+    };
+    for (const auto& c : cases) {
+        auto info = parse_file_info(testing::bytes_span(c.subpacket));
+        EXPECT_EQ(info.name, c.name);
+        EXPECT_EQ(info.length, c.length) << c.name;
+        EXPECT_EQ(info.modified, c.modified) << c.name;
+    }
+}
+
+struct ReceiveBench : TransferBench {
+    ScriptedZmodemSender sender;
+    ZmodemReceiveOptions options;
+    std::filesystem::path folder;
+    ReceiveBench() {
+        folder = node.folder.path() / "UPLOADS";
+        std::filesystem::create_directory(folder);
+        options.folder = folder;
+        options.max_files = 0;
+        line->peer = std::ref(sender);
+    }
+    void offer(std::string name, std::string data) {
+        sender.files.push_back({file_info(name, data.size()), std::move(data)});
+    }
+    ZmodemReceiveReport run() { return zmodem_receive_files(context, options); }
+};
+
+std::string pattern(std::size_t length) {
+    std::string data;
+    for (std::size_t i = 0; i < length; ++i) data.push_back(static_cast<char>((i * 7) ^ (i >> 8)));
+    return data;
+}
+
+TEST(ZmodemReceive, BatchIntoFolder) {
+    ReceiveBench bench;
+    bench.offer("one.bin", pattern(5000));
+    bench.offer("EMPTY", "");
+    auto report = bench.run();
+    EXPECT_TRUE(report.ok);
+    ASSERT_EQ(report.received.size(), 2u);
+    EXPECT_EQ(read_file(bench.folder / "ONE.BIN"), pattern(5000));
+    EXPECT_EQ(read_file(bench.folder / "EMPTY"), "");
+    EXPECT_TRUE(bench.state.transfer_ok);
+    EXPECT_GE(bench.state.transfer_seconds, 1u);
+    // The session closes with our ZFIN after the sender's.
+    EXPECT_EQ(bench.sender.headers.back(), zmodem::ZFIN);
+}
+
+TEST(ZmodemReceive, RefusedNamesAndExistingFilesAreSkipped) {
+    ReceiveBench bench;
+    write_file(bench.folder / "HAVE.TXT", "mine");
+    bench.offer("..", "escape");
+    bench.offer("have.txt", "theirs, longer than mine");
+    bench.offer("much-too-long-name.text", "x");
+    bench.offer("ok.txt", "fine");
+    auto report = bench.run();
+    EXPECT_TRUE(report.ok);
+    EXPECT_EQ(report.skipped, (std::vector<std::string>{"..", "have.txt", "much-too-long-name.text"}));
+    EXPECT_EQ(read_file(bench.folder / "HAVE.TXT"), "mine");
+    EXPECT_EQ(read_file(bench.folder / "OK.TXT"), "fine");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bench.folder), {}), 2);
+    EXPECT_EQ(std::count(bench.sender.headers.begin(), bench.sender.headers.end(), zmodem::ZSKIP), 3);
+}
+
+TEST(ZmodemReceive, ResumeOnlyWhenAllowedAndShorter) {
+    const std::string data = pattern(4000);
+    for (bool allow : {false, true}) {
+        ReceiveBench bench;
+        bench.options.allow_resume = allow;
+        write_file(bench.folder / "PART.BIN", data.substr(0, 1500));
+        bench.sender.files.push_back({file_info("part.bin", data.size()), data});
+        bench.sender.resume = true;
+        auto report = bench.run();
+        EXPECT_TRUE(report.ok);
+        EXPECT_EQ(read_file(bench.folder / "PART.BIN"), allow ? data : data.substr(0, 1500)) << allow;
+        if (allow) {
+            EXPECT_EQ(bench.sender.positions_asked, std::vector<std::uint32_t>{1500});
+        }
+    }
+}
+
+TEST(ZmodemReceive, BadSubpacketAskedForAgainAtItsPosition) {
+    ReceiveBench bench;
+    bench.offer("crc.bin", pattern(6000));
+    bench.sender.corrupt_at = 2048;
+    auto report = bench.run();
+    EXPECT_TRUE(report.ok);
+    EXPECT_EQ(read_file(bench.folder / "CRC.BIN"), pattern(6000));
+    EXPECT_EQ(bench.sender.positions_asked, (std::vector<std::uint32_t>{0, 2048}));
+}
+
+TEST(ZmodemReceive, OneFileCallClosesAtTheSecondOffer) {
+    ReceiveBench bench;
+    bench.options.max_files = 1;
+    bench.offer("first", "1");
+    bench.offer("second", "2");
+    auto report = bench.run();
+    EXPECT_TRUE(report.ok);
+    EXPECT_TRUE(std::filesystem::exists(bench.folder / "FIRST"));
+    EXPECT_FALSE(std::filesystem::exists(bench.folder / "SECOND"));
+    EXPECT_EQ(bench.sender.headers.back(), zmodem::ZFIN);
+}
+
+TEST(ZmodemReceive, CommandsAreRefused) {
+    ReceiveBench bench;
+    bench.sender.command = "rm -rf /";
+    auto report = bench.run();
+    EXPECT_TRUE(report.ok);
+    EXPECT_NE(std::find(bench.sender.headers.begin(), bench.sender.headers.end(), zmodem::ZCOMPL),
+              bench.sender.headers.end());
+}
+
+TEST(ZmodemReceive, SilentLineFailsAfterTenTries) {
+    ReceiveBench bench;
+    bench.line->peer = nullptr;
+    auto report = bench.run();
+    EXPECT_FALSE(report.ok);
+    EXPECT_FALSE(bench.state.transfer_ok);
+    EXPECT_EQ(bench.state.transfer_seconds, 100u);  // ten tries of ten seconds
+}
+
+}  // namespace
+}  // namespace zq::transfer

@@ -1,0 +1,178 @@
+// zqxfer: runs the board's transfer engines on standard input and output, the way command-line
+// transfer programs do, so they can be tried against other peers and used by a sysop.
+//
+//   zqxfer send    -x|-c|-k FILE        Xmodem (checksum or CRC as the receiver asks), 1K-Xmodem
+//   zqxfer receive -x|-c|-k FILE        Xmodem checksum, CRC, 1K; FILE must not exist yet
+//   zqxfer send    -z FILE...           Zmodem batch
+//   zqxfer receive -z [-r] DIR          Zmodem into DIR; -r lets a sender resume a partial file
+// Options: -v traces events on standard error, -w SECONDS sets the wait for a transfer to start.
+// Exit status 0 on success, 1 when a transfer failed, 2 for a usage error.
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/node.h"
+#include "serial/com_port.h"
+#include "platform/clock.h"
+#include "platform/host_settings.h"
+#include "transfer/status_display.h"
+#include "transfer/stdio_line.h"
+#include "transfer/transfer_context.h"
+#include "transfer/xmodem.h"
+#include "transfer/zmodem_receive.h"
+#include "transfer/zmodem_send.h"
+
+namespace {
+
+struct Arguments {
+    bool send = false;
+    char protocol = 0;  // x, c, k or z
+    bool verbose = false;
+    bool resume = false;
+    int wait_seconds = -1;
+    std::vector<std::string> paths;
+};
+
+int usage() {
+    std::fputs("usage: zqxfer send -x|-c|-k FILE | send -z FILE... | receive -x|-c|-k FILE | receive -z [-r] DIR\n"
+               "       options: -v (trace on standard error), -w SECONDS (start wait)\n",
+               stderr);
+    return 2;
+}
+
+bool parse(int argc, char** argv, Arguments& arguments) {
+    if (argc < 2) return false;
+    std::string_view verb = argv[1];
+    if (verb == "send") arguments.send = true;
+    else if (verb != "receive") return false;
+    for (int i = 2; i < argc; ++i) {
+        std::string_view word = argv[i];
+        if (word == "-x" || word == "-c" || word == "-k" || word == "-z") {
+            if (arguments.protocol != 0) return false;
+            arguments.protocol = word[1];
+        } else if (word == "-v") {
+            arguments.verbose = true;
+        } else if (word == "-r") {
+            arguments.resume = true;
+        } else if (word == "-w" && i + 1 < argc) {
+            char* end = nullptr;
+            long value = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || value < 1 || value > 3600) return false;
+            arguments.wait_seconds = static_cast<int>(value);
+        } else if (!word.empty() && word[0] == '-' && word != "-") {
+            return false;
+        } else {
+            arguments.paths.emplace_back(word);
+        }
+    }
+    if (arguments.protocol == 0 || arguments.paths.empty()) return false;
+    if (arguments.protocol != 'z' && arguments.paths.size() != 1) return false;
+    if (arguments.protocol == 'z' && !arguments.send && arguments.paths.size() != 1) return false;
+    return true;
+}
+
+int run_xmodem(zq::transfer::TransferContext& context, const Arguments& arguments) {
+    const std::string& path = arguments.paths.front();
+    auto& state = context.state;
+    state.one_k_mode = arguments.protocol == 'k';
+    state.crc_mode = arguments.protocol != 'x';
+    if (arguments.send) {
+        state.transfer_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (state.transfer_file < 0) {
+            std::fprintf(stderr, "zqxfer: cannot open %s\n", path.c_str());
+            return 1;
+        }
+        return zq::transfer::xmodem_send(context, path) == 0 ? 0 : 1;
+    }
+    // A received file never replaces one that is there already.
+    state.transfer_file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (state.transfer_file < 0) {
+        std::fprintf(stderr, "zqxfer: cannot create %s\n", path.c_str());
+        return 1;
+    }
+    context.receive_path = path;
+    return zq::transfer::xmodem_receive(context, path) == 0 ? 0 : 1;
+}
+
+int run_zmodem(zq::transfer::TransferContext& context, const Arguments& arguments) {
+    if (arguments.send) {
+        std::vector<std::filesystem::path> files(arguments.paths.begin(), arguments.paths.end());
+        zq::transfer::ZmodemSendOptions options;
+        options.lower_case_names = false;
+        auto report = zq::transfer::zmodem_send_files(context, files, options);
+        return report.all_sent() ? 0 : 1;
+    }
+    zq::transfer::ZmodemReceiveOptions options;
+    options.folder = arguments.paths.front();
+    options.allow_resume = arguments.resume;
+    options.name_rule = zq::platform::NameRule::Plain;
+    options.upper_case_names = false;
+    options.max_files = 0;
+    auto report = zq::transfer::zmodem_receive_files(context, options);
+    return report.ok ? 0 : 1;
+}
+
+// A terminal on standard input is put into raw mode for the transfer: its line discipline would
+// eat control bytes and turn CR into LF. The old mode comes back when the program ends.
+class RawTerminal {
+public:
+    explicit RawTerminal(int fd) : fd_(fd) {
+        if (::isatty(fd_) && ::tcgetattr(fd_, &saved_) == 0) {
+            termios raw = saved_;
+            ::cfmakeraw(&raw);
+            active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+        }
+    }
+    ~RawTerminal() {
+        if (active_) ::tcsetattr(fd_, TCSADRAIN, &saved_);
+    }
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+
+private:
+    int fd_;
+    termios saved_{};
+    bool active_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments arguments;
+    if (!parse(argc, argv, arguments)) return usage();
+    // A peer that goes away shows as a broken line, not as a killed process.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    RawTerminal raw_terminal(STDIN_FILENO);
+    zq::platform::SystemClock clock;
+    auto settings = zq::platform::HostSettings::read(std::filesystem::current_path(),
+                                                     [](const std::string&) { return std::nullopt; });
+    auto node = std::make_unique<zq::Node>(std::move(settings), clock);
+    if (arguments.wait_seconds > 0) node->config.transfer_start_wait = static_cast<std::int16_t>(arguments.wait_seconds);
+    node->com.device = std::make_unique<zq::transfer::StdioLine>(STDIN_FILENO, STDOUT_FILENO);
+    node->com.port_open = true;
+    node->com.current_rate = 38400;
+
+    zq::transfer::TransferState state;
+    zq::transfer::StatusDisplay display(*node);
+    if (arguments.verbose)
+        display.trace = [](std::string_view text) {
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+            while (!text.empty() && (text.front() == '\n' || text.front() == '\r')) text.remove_prefix(1);
+            std::fprintf(stderr, "zqxfer: %.*s\n", static_cast<int>(text.size()), text.data());
+        };
+    zq::transfer::TransferContext context{*node, state, display, {}, {}};
+    int status = arguments.protocol == 'z' ? run_zmodem(context, arguments) : run_xmodem(context, arguments);
+    // The last bytes (an ACK, the closing exchange) must reach the peer before we go.
+    zq::serial::com_flush(*node);
+    return status;
+}
