@@ -13,6 +13,7 @@
 #include "core/exit.h"
 #include "core/node.h"
 #include "serial/com_port.h"
+#include "serial/line_setting.h"
 #include "serial/zqcomm.h"
 
 namespace zq::core {
@@ -121,7 +122,20 @@ void start_node(Node& node, const std::vector<std::string>& args) {
         console::console_print(node, text);
     }
 
+    // The line behind the port: a telnet or raw listener with its modem, a tty, an inherited
+    // descriptor, or none. Debug mode has no line at all.
+    if (node.run.debug_mode == 0) {
+        const std::string& setting = node.host.com[node.config.modem_port];
+        auto line = serial::make_line_device(setting, node.clock);
+        if (!line) {
+            char text[64];
+            std::snprintf(text, sizeof text, "ZQBBS_COM%d: ", node.config.modem_port);
+            exit_fatal(node, text + line.error() + "\n", 1);
+        }
+        node.com.device = std::move(*line);
+    }
     serial::com_open(node, node.config.max_baud_rate, 'N', 8, 1);
+    serial::com_enable(node);
     node.run.port_opened = node.com.port_open;
 }
 
