@@ -29,6 +29,8 @@ void install_signal_handlers() {
     action.sa_handler = on_terminate;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
+    // The sysop's terminal going away ends the node the same orderly way.
+    ::sigaction(SIGHUP, &action, nullptr);
     ::signal(SIGINT, SIG_IGN);
     ::signal(SIGQUIT, SIG_IGN);
     ::signal(SIGPIPE, SIG_IGN);
@@ -47,6 +49,7 @@ bool shutdown_signalled() { return shutdown_flag.load(); }
 
 void reset_signals_for_child() {
     ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGQUIT, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
