@@ -1,6 +1,7 @@
 #pragma once
-// Signals as the node sees them: SIGTERM (and SIGHUP, the sysop's terminal gone) asks for a shutdown, SIGINT and SIGQUIT are ignored (a
-// node is stopped by its sysop, not by a stray key), SIGPIPE never kills a write to a gone caller.
+// Signals as the node sees them: SIGTERM (and SIGHUP, the sysop's terminal gone) asks for a
+// shutdown; SIGINT and SIGQUIT are ignored (a node is stopped by its sysop, not by a stray key);
+// SIGPIPE never kills a write to a gone caller.
 // A signal wakes every Clock::wait through a self-pipe, so no wait can sleep through it.
 namespace zq::platform {
 
