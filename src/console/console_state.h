@@ -1,5 +1,6 @@
 #pragma once
 // Console switches and the state of the local screen services.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -18,6 +19,23 @@ struct ConsoleState {
     bool chat_mode = false;
     bool transfer_running = false;
     bool redraw_status = false;        // the status area wants redrawing
+    bool sysop_next = false;           // the sysop logs on next (the wait for calls acts on it)
+    // Set by the wait for calls (and terminal mode without carrier): the waiting loop reads
+    // the console keys itself, so the poll leaves them queued.
+    bool node_idle = false;
+    bool terminal_mode = false;
+    int stats_page = 0;                // page of 18 recent callers on the waiting screen, 0-4
+    bool waiting_screen_stale = false; // the waiting screen wants redrawing
+    // Keys still to be typed from a function-key macro.
+    std::string key_macro_text;
+    std::size_t key_macro_position = 0;
+    // Once the status area was drawn it is kept current during calls (see console_poll).
+    bool status_shown = false;
+    std::int64_t status_drawn_ms = 0;
+    // Guards: a sysop key's own dialogue reads keys without dispatching further hot keys,
+    // and the shutdown path runs once however many waits it passes through.
+    bool in_sysop_key = false;
+    bool shutting_down = false;
     std::string comlog_last_caller;
     // BIOS key codes typed at the console and not yet taken (low byte ASCII, or 0 and the scan code).
     std::deque<std::uint16_t> local_keys;

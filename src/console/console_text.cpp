@@ -31,7 +31,16 @@ void console_print(Node& node, std::string_view text) {
     auto& screen = node.screen;
     int row = screen.cursor_row();
     int column = screen.cursor_column();
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        // Colour sequences sent to the console select its colour, which is fixed here: skip them.
+        if (c == '\x1b') {
+            if (i + 1 < text.size() && text[i + 1] == '[') {
+                i += 2;
+                while (i < text.size() && !(text[i] >= '@' && text[i] <= '~')) ++i;
+            }
+            continue;
+        }
         switch (c) {
             case '\n':
                 column = 0;
@@ -41,9 +50,6 @@ void console_print(Node& node, std::string_view text) {
                 column = 0;
                 break;
             case '\a':
-                break;
-            case '\x1b':
-                // Colour resets sent to the console select the console colour, which is fixed here.
                 break;
             default:
                 if (column >= platform::ScreenBuffer::kColumns) {

@@ -7,7 +7,7 @@
 
 #include "console/console_device.h"
 #include "core/exit.h"
-#include "core/idle_wait.h"
+#include "core/session_loop.h"
 #include "core/node.h"
 #include "core/startup.h"
 #include "platform/clock.h"
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     try {
         zq::console::console_open(node);
         zq::core::start_node(node, args);
-        zq::core::wait_for_shutdown(node);
+        zq::core::session_loop(node);
     } catch (const zq::core::ProgramExit& exit) {
         return exit.code;
     }

@@ -12,6 +12,8 @@
 #include "core/call_state.h"
 #include "core/config.h"
 #include "core/run_state.h"
+#include "core/session_state.h"
+#include "core/wait_state.h"
 #include "io/message_buffer.h"
 #include "io/terminal_state.h"
 #include "io/time_limit.h"
@@ -38,6 +40,8 @@ struct Node {
     core::BbsConfig config;
     core::RunState run;
     core::CallState call;
+    core::SessionState session;
+    core::WaitState wait;
     console::ConsoleState console;
     console::ConsoleDevice console_device;
     serial::ComPort com;

@@ -1,0 +1,90 @@
+#include "core/logoff.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/call_records.h"
+#include "core/door_resume.h"
+#include "core/exit.h"
+#include "core/modem_control.h"
+#include "core/node.h"
+#include "core/session_screens.h"
+#include "io/ask.h"
+#include "io/caller_output.h"
+#include "io/display_file.h"
+#include "io/text_format.h"
+#include "platform/clock.h"
+#include "users/user_file.h"
+
+namespace zq::core {
+
+namespace {
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+bool caller_is_sysop(Node& node) {
+    std::string sysop = trimmed(node.config.sysop_name_upper);
+    return !sysop.empty() && trimmed(node.call.caller_name) == sysop;
+}
+
+// The goodbye text changed since the caller's last call (to the minute, as DOS dates it).
+bool changed_since_last_call(Node& node, const std::filesystem::path& path) {
+    std::error_code ec;
+    auto written = std::filesystem::last_write_time(path, ec);
+    if (ec) return false;
+    auto utc = std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::file_clock::to_sys(written).time_since_epoch())
+                   .count();
+    return platform::to_local_seconds(utc) / 60 > node.user.previous_call / 60;
+}
+
+void show_goodbye(Node& node) {
+    std::string name = node.config.text_path + "GOODBYE";
+    auto path = node.paths.to_host(name);
+    if (node.call.local_session || !changed_since_last_call(node, path)) return;
+    // Shown in one piece, as a continuous listing: the caller is leaving and is not asked to go on.
+    node.term.page_line_count = -30000;
+    io::display_file(node, name);
+    node.term.page_line_count = 0;
+}
+
+}  // namespace
+
+std::string chat_file_path(Node& node) {
+    return (node.host.start_directory / ("CHAT" + std::to_string(node.config.modem_port - 1))).string();
+}
+
+void logoff(Node& node) {
+    io::clear_screen(node);
+    char answer = 'N';
+    // Once the timed exit has warned the caller there is no time left for questions.
+    bool warned = node.session.timed_event.warning_time != 0;
+    bool asked = !warned &&
+                 ((!caller_is_sysop(node) && node.config.allow_comments) || node.call.caller_level == 1);
+    if (asked) {
+        io::put_text(node, kLogoffHint);
+        answer = io::ask_yes_no(node, node.config.logoff_prompt + "  ");
+        // A comment for the sysop belongs to the comments module; until then "Y" just leaves.
+    }
+    if (answer != 'Y' && answer != 'N' && io::caller_connected(node)) return;
+
+    show_connect_time(node);
+    io::put_text(node, io::format_text("\r\nThanks for calling, %s", node.call.caller_name.c_str()));
+    delete_drop_files(node);
+    show_goodbye(node);
+    users::update_user(node, true);
+    hang_up(node);
+    std::error_code ignored;
+    std::filesystem::remove(chat_file_path(node), ignored);
+    if (node.comm_area) node.comm_area->clear_ring(node.config.modem_port);
+
+    if (node.config.front_end_mode) {
+        record_call_end(node);
+        exit_normal(node);
+    }
+}
+
+}  // namespace zq::core

@@ -1,0 +1,205 @@
+#include "core/main_menu.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "bulletins/bulletins.h"
+#include "bulletins/caller_settings.h"
+#include "bulletins/caller_status.h"
+#include "bulletins/news.h"
+#include "chat/communications_area.h"
+#include "console/caller_log.h"
+#include "core/logoff.h"
+#include "core/node.h"
+#include "core/session_screens.h"
+#include "core/timed_event.h"
+#include "io/ask.h"
+#include "io/caller_output.h"
+#include "io/display_file.h"
+#include "users/new_caller.h"
+#include "users/user_file.h"
+
+namespace zq::core {
+namespace {
+
+constexpr int kSysopLevel = 9;
+constexpr int kTopLevel = 10;
+constexpr std::size_t kAnswerLength = 80;
+constexpr std::uint8_t kChatSlotKeep = 2;   // a chat request another node is answering
+
+bool caller_is_sysop(Node& node) {
+    std::string name = node.call.caller_name;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    std::string sysop = node.config.sysop_name_upper;
+    while (!sysop.empty() && sysop.back() == ' ') sysop.pop_back();
+    return !sysop.empty() && name == sysop;
+}
+
+void toggle_expert(Node& node) {
+    std::uint8_t& expert = node.user.record.expert;
+    expert = expert != 0 ? 0 : 1;
+    io::put_line(node, expert != 0 ? "Expert Mode On" : "Expert Mode Off");
+}
+
+void bulletins_command(Node& node) { bulletins::bulletin_menu(node); }
+void news_command(Node& node) { bulletins::show_news(node, true); }
+void status_command(Node& node) { bulletins::caller_status(node); }
+void password_command(Node& node) { users::choose_password(node); }
+void install_command(Node& node) { users::installable_parameters(node); }
+void version_command(Node& node) { bulletins::show_version(node, bulletins::WaitForEnter::Yes); }
+void graphics_command(Node& node) { bulletins::toggle_graphics(node); }
+void help_command(Node& node) { bulletins::help_screens(node); }
+
+void time_command(Node& node) {
+    show_time(node);
+    show_connect_time(node);
+}
+
+void goodbye_command(Node& node) {
+    if (node.call.caller_level >= kSysopLevel && node.session.directory_mismatch) {
+        io::put_line(node, "The File Location(s) have been Changed.");
+        io::put_line(node, "Please Rebuild the Directory Database Before Leaving.");
+        io::wait_for_enter(node);
+        return;
+    }
+    node.session.directory_mismatch = false;
+    logoff(node);
+}
+
+void menu_once_command(Node& node) { node.session.show_menu_once = true; }
+
+void printer_command(Node& node) {
+    if (node.call.caller_level < kTopLevel || !caller_is_sysop(node)) return io::put_line(node, "Invalid Request");
+    node.console.printer_on = !node.console.printer_on;
+    node.console.redraw_status = true;
+}
+
+void sysop_in_command(Node& node) {
+    if (node.call.caller_level < kTopLevel || !caller_is_sysop(node)) return io::put_line(node, "Invalid Request");
+    node.console.sysop_available = !node.console.sysop_available;
+    node.console.redraw_status = true;
+}
+
+void sysop_menu_command(Node& node) {
+    if (node.call.caller_level < kSysopLevel) return io::put_line(node, "Invalid Request");
+    not_available(node);
+}
+
+// Sorted by key, so the dispatch is a binary search.
+constexpr std::array kCommands = [] {
+    std::array commands{
+        MenuCommand{'!', &news_command},       MenuCommand{'#', &status_command},
+        MenuCommand{'$', &comment_to_sysop},   MenuCommand{'%', &not_available},
+        MenuCommand{'&', &not_available},      MenuCommand{'1', &not_available},
+        MenuCommand{'2', &not_available},      MenuCommand{'3', &not_available},
+        MenuCommand{'4', &not_available},      MenuCommand{'5', &not_available},
+        MenuCommand{'6', &not_available},      MenuCommand{'7', &sysop_menu_command},
+        MenuCommand{'8', &printer_command},    MenuCommand{'9', &sysop_in_command},
+        MenuCommand{'?', &menu_once_command},  MenuCommand{'@', &not_available},
+        MenuCommand{'A', &not_available},      MenuCommand{'B', &bulletins_command},
+        MenuCommand{'C', &not_available},      MenuCommand{'D', &not_available},
+        MenuCommand{'E', &not_available},      MenuCommand{'F', &not_available},
+        MenuCommand{'G', &goodbye_command},    MenuCommand{'H', &help_command},
+        MenuCommand{'I', &install_command},    MenuCommand{'J', &not_available},
+        MenuCommand{'K', &not_available},      MenuCommand{'L', &not_available},
+        MenuCommand{'M', &graphics_command},   MenuCommand{'N', &not_available},
+        MenuCommand{'O', &not_available},      MenuCommand{'P', &password_command},
+        MenuCommand{'Q', &not_available},      MenuCommand{'R', &not_available},
+        MenuCommand{'S', &not_available},      MenuCommand{'T', &time_command},
+        MenuCommand{'U', &not_available},      MenuCommand{'V', &version_command},
+        MenuCommand{'W', &not_available},      MenuCommand{'X', &toggle_expert},
+        MenuCommand{'Y', &not_available},      MenuCommand{'Z', &not_available},
+        MenuCommand{'^', &not_available},
+    };
+    return commands;
+}();
+static_assert(std::is_sorted(kCommands.begin(), kCommands.end(),
+                             [](const MenuCommand& a, const MenuCommand& b) { return a.key < b.key; }));
+
+void repair_communications_area(Node& node) {
+    chat::CommunicationsArea* area = node.comm_area.get();
+    if (area == nullptr) return;
+    if (!area->has_signature()) area->write_signature();
+    int slot = node.config.modem_port - 1;
+    if (slot >= 0 && slot < chat::CommunicationsArea::kSlots && area->activity(slot) != kChatSlotKeep)
+        area->set_activity(slot, 0);
+}
+
+void show_level_menu(Node& node) {
+    int saved = node.term.page_line_count;
+    node.term.page_line_count = -30000;
+    io::display_file(node, current_text_directory(node) + std::string(menu_file_for_level(node.call.caller_level)));
+    node.term.page_line_count = saved;
+}
+
+}  // namespace
+
+std::string current_text_directory(Node& node) { return node.config.text_path; }
+
+bool text_file_exists(Node& node, std::string_view dos_name) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(node.paths.to_host(dos_name), error)) return true;
+    std::string_view base = dos_name.substr(dos_name.find_last_of("\\/:") + 1);
+    if (!node.term.ansi_on || base.find('.') != std::string_view::npos) return false;
+    return std::filesystem::is_regular_file(node.paths.to_host(std::string(dos_name) + ".ANS"), error);
+}
+
+std::string_view menu_file_for_level(int level) {
+    if (level <= 1) return "NEWMENU";
+    if (level >= kSysopLevel) return "SYSOP";
+    return "MAINMENU";
+}
+
+void comment_to_sysop(Node& node) { not_available(node); }
+
+void not_available(Node& node) { io::put_line(node, kNotAvailableText); }
+
+CommandHandler command_handler(char key) {
+    auto found = std::lower_bound(kCommands.begin(), kCommands.end(), key,
+                                  [](const MenuCommand& command, char wanted) { return command.key < wanted; });
+    return found != kCommands.end() && found->key == key ? found->handler : nullptr;
+}
+
+bool command_allowed(Node& node, char command) {
+    if (node.call.caller_level >= kSysopLevel || command == '?') return true;
+    if (command >= '1' && command <= '9' && command - '0' <= node.config.door_count) return true;
+    return node.config.command_prompt.find(command) != std::string::npos;
+}
+
+void run_command(Node& node, char command) {
+    CommandHandler handler = command_handler(command);
+    if (handler == nullptr || !command_allowed(node, command)) return io::put_line(node, "Invalid Request");
+    handler(node);
+}
+
+void main_menu(Node& node) {
+    io::TerminalState& term = node.term;
+    while (io::caller_connected(node)) {
+        check_timed_event(node);
+        if (!io::caller_connected(node)) break;
+        io::clear_output_abort(node);
+        io::set_colour(node, io::kColourMenu);
+        io::new_line(node);
+        bool expert = node.user.record.expert != 0;
+        if (!expert || node.session.show_menu_once) show_level_menu(node);
+        node.session.show_menu_once = false;
+
+        io::set_colour(node, io::kColourMenu);
+        show_time_remaining(node);
+        if (!io::caller_connected(node)) break;
+        term.stacked_input.clear();
+        io::put_line(node, "Command: " + node.config.command_prompt);
+        repair_communications_area(node);
+
+        std::string answer = io::ask(node, expert ? "(? for Menu)> " : "> ", kAnswerLength, io::Echo::Text);
+        if (!io::caller_connected(node)) break;
+        if (answer.empty()) continue;
+        char command = static_cast<char>(std::toupper(static_cast<unsigned char>(answer.front())));
+        if (std::isprint(static_cast<unsigned char>(command))) console::comlog_write(node, command, "MN");
+        run_command(node, command);
+    }
+    users::update_user(node, true);
+}
+
+}  // namespace zq::core

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "../users/board.h"
+#include "bulletins/bulletins.h"
+#include "bulletins/caller_status.h"
+#include "bulletins/news.h"
+#include "console/caller_log.h"
+#include "io/caller_output.h"
+#include "platform/clock.h"
+
+namespace zq::bulletins {
+namespace {
+
+struct BulletinBoard : testing::Board {
+    BulletinBoard() {
+        caller("ANN OTHER");
+        t->config.max_idle_seconds = 60;
+    }
+    std::string sent() {
+        io::flush_output(*t);
+        return line->output();
+    }
+    // The local time the file system gives the file.
+    std::int64_t changed_at(std::string_view name) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path(name).c_str(), &info), 0);
+        return platform::to_local_seconds(info.st_mtime);
+    }
+};
+
+TEST(Bulletins, NewSinceTheLastCallToTheMinute) {
+    BulletinBoard b;
+    b.write(b.path("NEWS001"), "news\r\n");
+    std::int64_t changed = b.changed_at("NEWS001");
+    struct Case {
+        std::int64_t last_call;
+        int level;
+        int result;
+    };
+    for (const Case& c : {Case{changed, 5, 0},          // the same minute is not new
+                          Case{changed - 60, 5, 1}, Case{changed + 60, 5, 0},
+                          Case{changed + 60, 1, 1}}) {  // everything is new to a level-1 caller
+        b->user.previous_call = changed - changed % 60 + (c.last_call - changed);
+        b->call.caller_level = c.level;
+        EXPECT_EQ(is_new_since_last_call(*b, b->config.text_path + "NEWS001"), c.result) << c.last_call - changed;
+    }
+    EXPECT_EQ(is_new_since_last_call(*b, b->config.text_path + "NEWS002"), -1);
+}
+
+TEST(Bulletins, TheListStopsAtTheFirstMissingNumber) {
+    BulletinBoard b;
+    for (const char* name : {"BULL000", "BULL001", "BULL002", "BULL002A", "BULL004"}) b.write(b.path(name), name);
+    b->user.previous_call = 0;   // everything changed since
+    b.line->reply_to("? ", "4\r");
+    b.line->reply_to("? ", "\r");
+    bulletin_menu(*b);
+    std::string out = b.sent();
+    EXPECT_NE(out.find("The Following Bulletins or Areas are New or Changed:   1     2     2A \r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("BULL004"), std::string::npos);   // still read when asked for
+    EXPECT_NE(b.caller_log().find("4 BLTN"), std::string::npos);
+}
+
+TEST(Bulletins, PagesFollowTheRememberedNumber) {
+    struct Case {
+        std::vector<std::string> answers;
+        std::string shown;
+    };
+    for (const Case& c : {Case{{"5\r", "A\r"}, "PAGE 5A"}, Case{{"A\r"}, "PAGE 0A"}, Case{{"5B\r"}, "PAGE 5B"}}) {
+        BulletinBoard b;
+        for (const char* name : {"BULL000", "BULL005"}) b.write(b.path(name), name);
+        b.write(b.path("BULL005A"), "PAGE 5A");
+        b.write(b.path("BULL005B"), "PAGE 5B");
+        b.write(b.path("BULL000A"), "PAGE 0A");
+        for (const std::string& answer : c.answers) b.line->reply_to("? ", answer);
+        b.line->reply_to("? ", "\r");
+        bulletin_menu(*b);
+        EXPECT_NE(b.sent().find(c.shown), std::string::npos) << c.shown;
+    }
+}
+
+TEST(Bulletins, LevelOneCallersGetNoListOfNewOnes) {
+    BulletinBoard b;
+    b->call.caller_level = 1;
+    b.write(b.path("BULL001"), "one");
+    list_new_bulletins(*b);
+    EXPECT_EQ(b.sent().find("New or Changed"), std::string::npos);
+}
+
+TEST(News, AfterLogonOnlyTheNewOnesAndOnRequestAll) {
+    BulletinBoard b;
+    b.write(b.path("NEWS001"), "FIRST NEWS\r\n");
+    b.write(b.path("NEWS003"), "THIRD NEWS\r\n");
+    b->user.previous_call = b.changed_at("NEWS001") + 120;   // called since they were written
+    show_news(*b, false);
+    EXPECT_EQ(b.sent().find("NEWS"), std::string::npos);
+
+    b.line->type("\r\r");
+    show_news(*b, true);
+    std::string out = b.sent();
+    EXPECT_NE(out.find("FIRST NEWS"), std::string::npos);
+    EXPECT_NE(out.find("THIRD NEWS"), std::string::npos);
+    EXPECT_EQ(out.find("No News Found"), std::string::npos);
+
+    BulletinBoard empty;
+    empty.line->type("\r");
+    show_news(*empty, true);
+    EXPECT_NE(empty.sent().find("No News Found"), std::string::npos);
+}
+
+TEST(CallerStatus, TheCallAndTheOtherNodes) {
+    BulletinBoard b;
+    b->config.level_calls_per_day[4] = 3;
+    b->user.record.uploads = 7;
+    b->user.record.set_member(2, true);
+    b->user.record.set_member(5, true);
+    b->session.last_call_text = "Tue Dec 22 10:00:00 2026";
+    b->stats.record.total_calls = 1234;
+    b->config.sysop_available_start = 0;
+    b->config.sysop_available_stop = 0;
+    b.write((b->host.start_directory / "CHAT0").string(), std::string("BOB JONES\0\0\0", 12));
+    b.line->type("\r");
+    caller_status(*b);
+    std::string out = b.sent();
+    for (const char* text : {"Connected at:            ", "2400 Baud", "Caller:                  ", "ANN OTHER",
+                             "Member of Conference(s): ", "You are Caller Number:   ", "1234",
+                             "Maximum Calls per Day:   ", "Caller on Node 1:        ", "BOB JONES",
+                             "Tue Dec 22 10:00:00 2026", "Connect Time: "})
+        EXPECT_NE(out.find(text), std::string::npos) << text;
+    EXPECT_NE(out.find("2 5"), std::string::npos);
+    EXPECT_EQ(out.find("Subscription Expires"), std::string::npos);
+    EXPECT_EQ(out.find("Sysop is Available"), std::string::npos);
+}
+
+TEST(CallerStatus, SysopHours) {
+    struct Case {
+        int start, stop, hour;
+        bool available;
+    };
+    for (const Case& c : {Case{1800, 2200, 19, true}, Case{1800, 2200, 13, false}, Case{2200, 200, 1, true},
+                          Case{2200, 200, 12, false}}) {
+        BulletinBoard b;
+        b->config.sysop_available_start = c.start;
+        b->config.sysop_available_stop = c.stop;
+        platform::CalendarTime t = platform::calendar(testing::TestNode::kStart);
+        t.hour = c.hour;
+        b.t.clock.set_local_seconds(platform::local_seconds_of(t));
+        EXPECT_EQ(sysop_is_available(*b), c.available) << c.start << "-" << c.stop << " at " << c.hour;
+    }
+}
+
+}  // namespace
+}  // namespace zq::bulletins

@@ -1,0 +1,122 @@
+#include "core/logoff.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "chat/communications_area.h"
+#include "core/exit.h"
+#include "fake_modem.h"
+#include "serial/com_port.h"
+
+namespace zq::core {
+namespace {
+
+using testing::ModemNode;
+
+constexpr const char* kPrompt = "Leave a comment for the SYSOP (Y/N)?  ";
+
+struct CallerOnLine : ModemNode {
+    CallerOnLine() {
+        modem->connect("CONNECT 2400");
+        Node& node = **this;
+        serial::com_purge_input(node);   // the modem's result is not the caller's typing
+        node.call.carrier = true;
+        node.call.caller_name = "JOHN DOE";
+        node.call.caller_level = 5;
+        node.call.call_start = t.clock.local_seconds() - 754;
+        node.config.logoff_prompt = "Leave a comment for the SYSOP (Y/N)?";
+        node.config.sysop_name_upper = "SYS OP";
+        node.comm_area = chat::CommunicationsArea::open_private();
+    }
+    bool hung_up() const { return modem->dtr_drops > 0; }
+};
+
+TEST(Logoff, YesOrNoEndsTheCallAnythingElseGoesBack) {
+    struct Case {
+        const char* answer;
+        bool ends;
+    } cases[] = {{"n\r", true}, {"Y\r", true}, {"x\r", false}, {"\r", false}};
+    for (const auto& c : cases) {
+        CallerOnLine m;
+        std::string chat = chat_file_path(*m);
+        { std::ofstream(chat) << "JOHN DOE"; }
+        m->comm_area->set_byte(chat::CommunicationsArea::kRingOffset + 20, 'X');   // port 2's ring
+        m.modem->caller_reply(kPrompt, c.answer);
+        logoff(*m);
+        const std::string& sent = m.modem->to_caller;
+        EXPECT_NE(sent.find("Answering with other than \"Y\" or \"N\" returns to BBS:"), std::string::npos);
+        EXPECT_NE(sent.find(kPrompt), std::string::npos);
+        EXPECT_EQ(m.hung_up(), c.ends) << c.answer;
+        EXPECT_EQ(sent.find("Thanks for calling, JOHN DOE") != std::string::npos, c.ends) << c.answer;
+        EXPECT_EQ(sent.find("Connect Time: 00:12:34") != std::string::npos, c.ends) << sent;
+        EXPECT_EQ(std::filesystem::exists(chat), !c.ends);
+        EXPECT_EQ(m->comm_area->byte(chat::CommunicationsArea::kRingOffset + 20), c.ends ? 0 : 'X');
+    }
+}
+
+TEST(Logoff, WhoIsAskedTheQuestion) {
+    struct Case {
+        const char* name;
+        bool allow_comments;
+        int level;
+        bool warned;
+        bool asked;
+    } cases[] = {
+        {"JOHN DOE", true, 5, false, true},
+        {"JOHN DOE", false, 5, false, false},
+        {"JOHN DOE", false, 1, false, true},
+        {"SYS OP", true, 10, false, false},
+        {"JOHN DOE", true, 5, true, false},   // the timed exit is under way
+    };
+    for (const auto& c : cases) {
+        CallerOnLine m;
+        m->call.caller_name = c.name;
+        m->config.allow_comments = c.allow_comments;
+        m->call.caller_level = c.level;
+        if (c.warned) m->session.timed_event.warning_time = m.t.clock.local_seconds();
+        m.modem->caller_reply(kPrompt, "n\r");
+        logoff(*m);
+        EXPECT_EQ(m.modem->to_caller.find(kPrompt) != std::string::npos, c.asked) << c.name << c.level;
+        EXPECT_TRUE(m.hung_up());
+    }
+}
+
+TEST(Logoff, TheGoodbyeTextIsShownWhenItChangedSinceTheLastCall) {
+    struct Case {
+        std::int64_t last_call_offset;   // from the file's time
+        bool local;
+        bool shown;
+    } cases[] = {{-86400, false, true}, {86400, false, false}, {-86400, true, false}};
+    for (const auto& c : cases) {
+        CallerOnLine m;
+        std::string path = m.t.folder.dir() + "GOODBYE";
+        { std::ofstream(path) << "COME BACK SOON\r\n"; }
+        auto written = std::filesystem::last_write_time(path);
+        auto utc = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::file_clock::to_sys(written).time_since_epoch()).count();
+        m->user.previous_call = platform::to_local_seconds(utc) + c.last_call_offset;
+        m->call.local_session = c.local;
+        m->config.allow_comments = false;
+        logoff(*m);
+        EXPECT_EQ(m.modem->to_caller.find("COME BACK SOON") != std::string::npos, c.shown) << c.last_call_offset;
+    }
+}
+
+TEST(Logoff, AFrontEndNodeEndsAfterTheCall) {
+    CallerOnLine m;
+    m->config.front_end_mode = true;
+    m.modem->caller_reply(kPrompt, "N\r");
+    try {
+        logoff(*m);
+        FAIL() << "logoff returned";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.code, 0);
+    }
+    EXPECT_TRUE(m.hung_up());
+    EXPECT_TRUE(m->session.call_recorded);
+}
+
+}  // namespace
+}  // namespace zq::core
