@@ -7,6 +7,7 @@
 
 #include "bulletins/call_stats.h"
 #include "chat/communications_area.h"
+#include "console/console_device.h"
 #include "console/console_text.h"
 #include "console/system_services.h"
 #include "core/config_loader.h"
@@ -94,6 +95,8 @@ void start_node(Node& node, const std::vector<std::string>& args) {
     node.console.printer_on = node.config.printer_on_default;
     node.console.logging_on = node.config.log_file_on_default;
 
+    // The sysop (and ZQBBS_SCREEN) sees the load banner while start-up goes on.
+    console::console_refresh(node);
     auto presence = serial::zqcomm_presence(node.host.zqcomm);
     node.run.zqcomm_kind = presence.kind();
     if (presence.present()) {

@@ -63,9 +63,10 @@ class RunningNode(unittest.TestCase):
         self.board.cleanup()
 
     def start(self, args=()):
-        node = self.board.start(args, ZQBBS_SCREEN=self.screen)
-        rows = wait_for(lambda: (r := screen_rows(self.screen)) and "Single User System" in r[22] and r)
-        self.assertTrue(rows, "the banner never appeared")
+        node, held = self.board.start_at_banner(args, ZQBBS_SCREEN=self.screen)
+        rows = screen_rows(self.screen)
+        held.close()
+        self.assertTrue(rows and "Single User System" in rows[22], "the banner is not on the screen")
         return node, rows
 
     def test_banner_and_shutdown(self):

@@ -95,9 +95,10 @@ class Setup(unittest.TestCase):
 
         # The board starts on the new file.
         screen = self.board.path("screen.bin")
-        node = self.board.start(ZQBBS_SCREEN=screen, ZQBBS_COM1="none")
-        rows = wait_for(lambda: (r := screen_rows(screen)) and "Single User System" in r[22] and r)
-        self.assertTrue(rows, "the node did not start on the created file")
+        node, held = self.board.start_at_banner(ZQBBS_SCREEN=screen, ZQBBS_COM1="none")
+        rows = screen_rows(screen)
+        held.close()
+        self.assertTrue(rows and "Single User System" in rows[22], "the node did not start on the created file")
         self.assertEqual(rows[18].strip(), "Night Owl BBS")
         self.assertEqual(rows[20][29:].rstrip(), "Maximum Baud Rate:   9600")
         self.assertEqual(rows[21][33:].rstrip(), "    comm port:   1")

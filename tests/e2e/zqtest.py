@@ -3,6 +3,7 @@ real programs on it."""
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -48,6 +49,24 @@ class Board:
     def start(self, args=(), **env):
         return subprocess.Popen([program("zq-bbs")] + list(args), cwd=self.dir, env=self.env(**env),
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def start_at_banner(self, args=(), **env):
+        """Starts a node and holds it just after its load banner: the node's presence query for
+        the resident driver waits on a socket of ours. Closing the returned connection lets it go
+        on (the driver counts as absent)."""
+        path = self.path("zqcomm.sock")
+        server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        server.bind(path)
+        server.listen(1)
+        server.settimeout(30)
+        node = self.start(args, ZQBBS_ZQCOMM=path, **env)
+        try:
+            connection, _ = server.accept()
+        finally:
+            server.close()
+        connection.settimeout(30)
+        connection.recv(2)
+        return node, connection
 
     def cleanup(self):
         shutil.rmtree(self.dir, ignore_errors=True)
