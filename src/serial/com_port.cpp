@@ -3,13 +3,42 @@
 #include <algorithm>
 #include <array>
 
+#include "console/console_text.h"
+#include "core/exit.h"
 #include "core/node.h"
+#include "serial/uart_line.h"
+#include "serial/uart_send_rules.h"
 
 namespace zq::serial {
 
 namespace {
 LineDevice& device(Node& node) { return *node.com.device; }
 bool disabled(const Node& node) { return node.run.debug_mode != 0; }
+
+UartSettings uart_settings(const core::BbsConfig& config) {
+    UartSettings settings;
+    settings.port = config.modem_port;
+    settings.base_address = config.uart_base_address;
+    settings.interrupt_vector = config.interrupt_vector;
+    settings.interrupt_mask = config.interrupt_mask;
+    settings.max_rate = config.max_baud_rate;
+    settings.lock_rate = config.lock_baud_rate;
+    settings.front_end = config.front_end_mode;
+    settings.optimisation = config.comm_optimisation;
+    return settings;
+}
+
+// Ring indexes out of range mean memory was overwritten: nothing read from the line can be
+// trusted any more, so the node stops.
+void check_ring(Node& node) {
+    if (!node.com.ring.corrupted()) return;
+    node.com.ring.clear();
+    console::console_print(node, "Fatal Error 97\n");
+    static constexpr std::string_view kNotice = "Fatal Error. BBS Shutdown. Please Hangup.\r\n";
+    device(node).write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(kNotice.data()), kNotice.size()));
+    device(node).flush();
+    core::exit_abnormal(node, 97);
+}
 
 // Moves what the device holds into the ring, as far as it has room and at most `limit` bytes:
 // bytes that nobody asked for yet stay in the device (the host's buffers).
@@ -36,11 +65,19 @@ void com_open(Node& node, std::uint32_t rate, char parity, int data_bits, int st
 
 void com_set_line(Node& node, std::uint32_t rate, char parity, int data_bits, int stop_bits) {
     if (disabled(node)) return;
-    if (rate > 38400) rate = 38400;
-    if (rate < 300) rate = 300;
-    node.com.current_rate = static_cast<std::uint16_t>(rate);
-    device(node).set_rate(rate);
-    device(node).set_framing(parity, data_bits, stop_bits);
+    rate = clamp_rate(rate);
+    ComPort& com = node.com;
+    com.current_rate = static_cast<std::uint16_t>(rate);
+    LineState before{com.rate_latched, com.port_rate};
+    com.last_line = program_line(com.uart, uart_settings(node.config), before, rate,
+                                 line_control_byte(parity, data_bits, stop_bits));
+    com.rate_latched = com.last_line.after.rate_latched;
+    com.port_rate = com.last_line.after.port_rate;
+    if (com.last_line.fifo_present) com.fifo_present = true;
+    // A latched rate or a front end's rate is left as it is on the host's line too.
+    if (com.last_line.divisor_written) device(node).set_rate(com.port_rate);
+    Framing framing = framing_of(com.uart.line_control());
+    device(node).set_framing(framing.parity, framing.data_bits, framing.stop_bits);
 }
 
 // The modem does not listen to the board while DTR is down, so enabling the port raises it.
@@ -57,6 +94,11 @@ void com_close(Node& node) {
 
 void com_restore_vector(Node& node) { node.com.old_vector_saved = false; }
 void com_reinstall(Node&) {}
+
+void com_restore_fifo(Node& node) {
+    if (disabled(node) || !node.com.fifo_present) return;
+    enable_fifo(node.com.uart);
+}
 
 void com_send_byte(Node& node, std::uint8_t byte) {
     if (disabled(node)) return;
@@ -84,6 +126,7 @@ bool com_receive_byte(Node& node, std::uint8_t& byte) {
 
 std::size_t com_receive(Node& node, std::span<std::uint8_t> out) {
     if (disabled(node) || out.empty()) return 0;
+    check_ring(node);
     ReceiveRing& ring = node.com.ring;
     std::size_t taken = 0;
     while (taken < out.size() && !ring.empty()) {
@@ -103,6 +146,7 @@ std::size_t com_receive(Node& node, std::span<std::uint8_t> out) {
 
 bool com_input_waiting(Node& node) {
     if (disabled(node)) return false;
+    check_ring(node);
     // The device's descriptor also wakes for callers, timers and output room: only bytes that
     // actually arrived count as input.
     if (node.com.ring.empty()) fill_ring(node, 1);
@@ -132,7 +176,7 @@ void com_purge_input(Node& node) {
     device(node).service();
     while (std::size_t n = com_receive(node, junk)) {
         for (std::size_t i = 0; i < n; ++i)
-            if (junk[i] == 'G' && !device(node).carrier()) node.com.incoming_call = true;
+            if (purge_sees_ring(junk[i], device(node).carrier())) node.com.incoming_call = true;
     }
 }
 

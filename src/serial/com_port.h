@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "serial/line_device.h"
+#include "serial/uart_model.h"
+#include "serial/uart_programming.h"
+#include "serial/uart_receive_ring.h"
 
 namespace zq {
 struct Node;
@@ -15,25 +18,18 @@ struct Node;
 
 namespace zq::serial {
 
-// The receive ring: 1024 bytes of which 1023 hold data; a byte arriving when it is full waits in
-// the device (the host's socket or tty buffer) instead of being dropped.
-struct ReceiveRing {
-    static constexpr std::size_t kSize = 1024;
-    std::array<std::uint8_t, kSize> bytes{};
-    std::size_t read = 0;
-    std::size_t write = 0;
-
-    bool empty() const { return read == write; }
-    std::size_t count() const { return (write + kSize - read) % kSize; }
-    std::size_t room() const { return kSize - 1 - count(); }
-    void clear() { read = write = 0; }
-};
-
 struct ComPort {
     std::unique_ptr<LineDevice> device = std::make_unique<NoLine>();
+    // Filled only as far as readers ask (plus one byte of look-ahead): bytes nobody asked for
+    // stay in the device.
     ReceiveRing ring;
+    // The registers the line is programmed through; the device runs at the rate and framing
+    // they hold.
+    UartModel uart;
+    LineProgram last_line;
     bool port_open = false;
-    std::uint16_t current_rate = 0;
+    std::uint16_t current_rate = 0;   // the rate last asked for, clamped
+    std::uint32_t port_rate = 0;      // the rate the port runs at (held while latched)
     bool rate_latched = false;
     bool fifo_present = false;
     bool old_vector_saved = false;
@@ -48,6 +44,9 @@ void com_enable(Node& node);
 void com_close(Node& node);
 void com_restore_vector(Node& node);
 void com_reinstall(Node& node);
+// A program that had the port may have left its FIFOs off: switches them back on (cleared,
+// receive trigger at 8 bytes) when the port was found to have them.
+void com_restore_fifo(Node& node);
 void com_send_byte(Node& node, std::uint8_t byte);
 // The block form of com_send_byte for text and transfers.
 void com_send(Node& node, std::span<const std::uint8_t> bytes);
