@@ -7,6 +7,7 @@
 
 #include "core/config_line_splitter.h"
 #include "core/config_lines.h"
+#include "serial/uart_transmit_ring.h"
 
 namespace zq::core {
 namespace {
@@ -63,16 +64,6 @@ void derive_message_buffer(BbsConfig& config, const LoadOptions& options) {
     config.message_buffer_lines = size / kMessageLineBytes;
 }
 
-std::uint16_t transmit_ring_size(std::int16_t comm_optimisation) {
-    switch (comm_optimisation) {
-    case 3: return 1024;
-    case 4: return 2048;
-    case 5: return 4096;
-    case 6: return 8192;
-    default: return 512;
-    }
-}
-
 int baud_index_of(std::uint16_t rate) {
     // A rate between the standard ones takes the highest standard rate it reaches.
     int index = 0;
@@ -108,7 +99,7 @@ void derive_values(BbsConfig& config, const LoadOptions& options) {
     }
     config.baud_index = baud_index_of(config.max_baud_rate);
     config.sysop_name_upper = upper_case(config.sysop_name);
-    config.transmit_buffer_size = transmit_ring_size(config.comm_optimisation);
+    config.transmit_buffer_size = static_cast<std::uint16_t>(serial::transmit_ring_size(config.comm_optimisation));
     config.tear_line = "\r--- ZQ-BBS V3.0Dr\r";
     config.multitasker =
         config.multitasker_optimisation != 0 ? options.multitasker_present : Multitasker::None;
