@@ -4,26 +4,10 @@
 #include <array>
 #include <cstring>
 
+#include "formats/byte_order.h"
+
 namespace zq::formats {
 namespace {
-
-std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-void put16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t value) {
-    b[at] = static_cast<std::uint8_t>(value);
-    b[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 template <std::size_t N>
 void get(std::span<const std::uint8_t> b, std::size_t at, std::array<std::uint8_t, N>& out) {
@@ -43,13 +27,13 @@ UserRecord UserRecord::decode(std::span<const std::uint8_t, kSize> bytes) {
     get(b, 0, r.name.bytes);
     get(b, 29, r.password.bytes);
     r.expert = b[43];
-    r.last_call = get32(b, 44);
-    r.seconds_today = get32(b, 48);
-    r.bonus_today = get32(b, 52);
-    r.last_message_scan = get32(b, 56);
-    r.last_file_scan = get32(b, 60);
+    r.last_call = get_u32(b, 44);
+    r.seconds_today = get_u32(b, 48);
+    r.bonus_today = get_u32(b, 52);
+    r.last_message_scan = get_u32(b, 56);
+    r.last_file_scan = get_u32(b, 60);
     get(b, 64, r.reserved_64);
-    r.kb_today = get16(b, 68);
+    r.kb_today = get_u16(b, 68);
     r.calls_today = b[70];
     r.level = b[71];
     r.keep = b[72];
@@ -59,8 +43,8 @@ UserRecord UserRecord::decode(std::span<const std::uint8_t, kSize> bytes) {
     r.screen_length = b[76];
     r.line_feeds = b[77];
     r.reserved_78 = b[78];
-    r.uploads = get16(b, 79);
-    r.downloads = get16(b, 81);
+    r.uploads = get_u16(b, 79);
+    r.downloads = get_u16(b, 81);
     r.prompt_bell = b[83];
     get(b, 84, r.conferences);
     get(b, 87, r.reserved_87);
@@ -85,13 +69,13 @@ std::array<std::uint8_t, UserRecord::kSize> UserRecord::encode() const {
     put(b, 0, name.bytes);
     put(b, 29, password.bytes);
     b[43] = expert;
-    put32(b, 44, last_call);
-    put32(b, 48, seconds_today);
-    put32(b, 52, bonus_today);
-    put32(b, 56, last_message_scan);
-    put32(b, 60, last_file_scan);
+    put_u32(b, 44, last_call);
+    put_u32(b, 48, seconds_today);
+    put_u32(b, 52, bonus_today);
+    put_u32(b, 56, last_message_scan);
+    put_u32(b, 60, last_file_scan);
     put(b, 64, reserved_64);
-    put16(b, 68, kb_today);
+    put_u16(b, 68, kb_today);
     b[70] = calls_today;
     b[71] = level;
     b[72] = keep;
@@ -101,8 +85,8 @@ std::array<std::uint8_t, UserRecord::kSize> UserRecord::encode() const {
     b[76] = screen_length;
     b[77] = line_feeds;
     b[78] = reserved_78;
-    put16(b, 79, uploads);
-    put16(b, 81, downloads);
+    put_u16(b, 79, uploads);
+    put_u16(b, 81, downloads);
     b[83] = prompt_bell;
     put(b, 84, conferences);
     put(b, 87, reserved_87);
