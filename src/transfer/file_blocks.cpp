@@ -28,4 +28,21 @@ std::optional<std::size_t> read_full(int fd, std::span<std::uint8_t> out) {
     return got;
 }
 
+bool FileWriter::append(std::span<const std::uint8_t> bytes) {
+    if (failed_) return false;
+    if (buffer_.size() + bytes.size() > kBufferSize && !flush()) return false;
+    if (bytes.size() >= kBufferSize) {
+        failed_ = !write_all(fd_, bytes);
+        return !failed_;
+    }
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+bool FileWriter::flush() {
+    if (!failed_ && !buffer_.empty()) failed_ = !write_all(fd_, buffer_);
+    buffer_.clear();
+    return !failed_;
+}
+
 }  // namespace zq::transfer

@@ -71,7 +71,9 @@ void LineChannel::purge(std::int64_t quiet_ms) {
 
 void LineChannel::send(std::span<const std::uint8_t> bytes) {
     serial::com_send(node_, bytes);
-    serial::com_flush(node_);
+    // Waits while the line cannot take more: a socket line drops what it cannot queue, and a
+    // protocol that runs ahead of the line would only lose its own blocks.
+    serial::com_drain_output(node_);
 }
 
 void LineChannel::drain() { serial::com_drain_output(node_); }

@@ -1,5 +1,8 @@
 #include "transfer/zmodem_frame.h"
 
+#include <algorithm>
+#include <array>
+
 #include "transfer/crc.h"
 
 namespace zq::transfer::zmodem {
@@ -29,6 +32,17 @@ int hex_value(std::uint8_t c) {
 }
 
 bool is_flow_control(std::uint8_t byte) { return (byte & 0x7F) == XON || (byte & 0x7F) == XOFF; }
+
+// Bytes of a subpacket that need more than a copy: ZDLE and the flow-control bytes.
+constexpr std::array<bool, 256> kNeedsLook = [] {
+    std::array<bool, 256> table{};
+    table[ZDLE] = true;
+    for (std::uint8_t byte : {XON, XOFF}) {
+        table[byte] = true;
+        table[byte | 0x80] = true;
+    }
+    return table;
+}();
 
 }  // namespace
 
@@ -308,6 +322,21 @@ std::size_t FrameReader::feed(std::span<const std::uint8_t> input, FrameEvent& e
                 break;
             }
             case State::Data: {
+                if (!escape_) {
+                    // A run of plain bytes goes into the subpacket in one copy.
+                    std::size_t start = used - 1;
+                    std::size_t limit = std::min(input.size(), start + (data_max_ - data_length_));
+                    std::size_t end = start;
+                    while (end < limit && !kNeedsLook[input[end]]) ++end;
+                    if (end > start) {
+                        std::copy(input.begin() + static_cast<std::ptrdiff_t>(start),
+                                  input.begin() + static_cast<std::ptrdiff_t>(end),
+                                  data_.begin() + static_cast<std::ptrdiff_t>(data_length_));
+                        data_length_ += end - start;
+                        used = end;
+                        break;
+                    }
+                }
                 int value = unescape(byte);
                 if (value == kPending) break;
                 if (value >= 0 && value <= 0xFF) {

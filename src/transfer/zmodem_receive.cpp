@@ -44,7 +44,7 @@ struct Receiver {
     void show(int type) { link.show_frame(type, rx_bytes, 128); }
     int handshake();
     FileOutcome receive_file();
-    FileOutcome take_data(int fd);
+    FileOutcome take_data(FileWriter& file);
     void finish_exchange();
 };
 
@@ -132,7 +132,7 @@ void Receiver::finish_exchange() {
     }
 }
 
-FileOutcome Receiver::take_data(int fd) {
+FileOutcome Receiver::take_data(FileWriter& file) {
     int tries = kTries;
     auto count_try = [&]() { return --tries > 0; };
     send_position(ZRPOS);
@@ -181,7 +181,7 @@ FileOutcome Receiver::take_data(int fd) {
                     link.cancel();
                     return FileOutcome::Failed;
                 }
-                if (!write_all(fd, link.data())) {
+                if (!file.append(link.data())) {
                     context.display.message("Disk write error");
                     return FileOutcome::Failed;
                 }
@@ -267,7 +267,13 @@ FileOutcome Receiver::receive_file() {
     if (info.length) {
         context.node.console.transfer.xfer_blocks_total = static_cast<std::uint32_t>((*info.length + 127) / 128);
     }
-    FileOutcome outcome = take_data(fd);
+    FileWriter writer(fd);
+    FileOutcome outcome = take_data(writer);
+    // What did arrive is kept even after a failure: a later resume continues from it.
+    if (!writer.flush() && outcome == FileOutcome::Complete) {
+        context.display.message("Disk write error");
+        outcome = FileOutcome::Failed;
+    }
     // A failed close is a failed write on some file systems.
     if (::close(fd) != 0 && outcome == FileOutcome::Complete) {
         context.display.message("Disk write error");

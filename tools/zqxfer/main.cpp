@@ -5,6 +5,10 @@
 //   zqxfer receive -x|-c|-k FILE        Xmodem checksum, CRC, 1K; FILE must not exist yet
 //   zqxfer send    -z FILE...           Zmodem batch
 //   zqxfer receive -z [-r] DIR          Zmodem into DIR; -r lets a sender resume a partial file
+//   zqxfer send    -s FILE...           SeaLink batch
+//   zqxfer receive -s DIR               SeaLink batch into DIR
+//   zqxfer send    -a FILE              the text as it stands, then CTRL-Z
+//   zqxfer receive -a FILE              text up to CTRL-Z (CTRL-C aborts), stored in 128-byte slots
 // Options: -v traces events on standard error, -w SECONDS sets the wait for a transfer to start.
 // Exit status 0 on success, 1 when a transfer failed, 2 for a usage error.
 #include <fcntl.h>
@@ -24,6 +28,8 @@
 #include "serial/com_port.h"
 #include "platform/clock.h"
 #include "platform/host_settings.h"
+#include "transfer/ascii.h"
+#include "transfer/sealink.h"
 #include "transfer/status_display.h"
 #include "transfer/stdio_line.h"
 #include "transfer/transfer_context.h"
@@ -35,7 +41,7 @@ namespace {
 
 struct Arguments {
     bool send = false;
-    char protocol = 0;  // x, c, k or z
+    char protocol = 0;  // a, x, c, k, s or z
     bool verbose = false;
     bool resume = false;
     int wait_seconds = -1;
@@ -43,7 +49,8 @@ struct Arguments {
 };
 
 int usage() {
-    std::fputs("usage: zqxfer send -x|-c|-k FILE | send -z FILE... | receive -x|-c|-k FILE | receive -z [-r] DIR\n"
+    std::fputs("usage: zqxfer send -a|-x|-c|-k FILE | send -s|-z FILE... | receive -a|-x|-c|-k FILE | receive -s DIR\n"
+               "       zqxfer receive -z [-r] DIR\n"
                "       options: -v (trace on standard error), -w SECONDS (start wait)\n",
                stderr);
     return 2;
@@ -56,7 +63,7 @@ bool parse(int argc, char** argv, Arguments& arguments) {
     else if (verb != "receive") return false;
     for (int i = 2; i < argc; ++i) {
         std::string_view word = argv[i];
-        if (word == "-x" || word == "-c" || word == "-k" || word == "-z") {
+        if (word == "-a" || word == "-x" || word == "-c" || word == "-k" || word == "-s" || word == "-z") {
             if (arguments.protocol != 0) return false;
             arguments.protocol = word[1];
         } else if (word == "-v") {
@@ -75,8 +82,9 @@ bool parse(int argc, char** argv, Arguments& arguments) {
         }
     }
     if (arguments.protocol == 0 || arguments.paths.empty()) return false;
-    if (arguments.protocol != 'z' && arguments.paths.size() != 1) return false;
-    if (arguments.protocol == 'z' && !arguments.send && arguments.paths.size() != 1) return false;
+    bool batch = arguments.protocol == 'z' || arguments.protocol == 's';
+    if (!batch && arguments.paths.size() != 1) return false;
+    if (batch && !arguments.send && arguments.paths.size() != 1) return false;
     return true;
 }
 
@@ -101,6 +109,44 @@ int run_xmodem(zq::transfer::TransferContext& context, const Arguments& argument
     }
     context.receive_path = path;
     return zq::transfer::xmodem_receive(context, path) == 0 ? 0 : 1;
+}
+
+int run_ascii(zq::transfer::TransferContext& context, const Arguments& arguments) {
+    const std::string& path = arguments.paths.front();
+    auto& state = context.state;
+    if (arguments.send) {
+        state.transfer_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (state.transfer_file < 0) {
+            std::fprintf(stderr, "zqxfer: cannot open %s\n", path.c_str());
+            return 1;
+        }
+        zq::transfer::AsciiSendOptions options;
+        options.end_with_ctrl_z = true;
+        return zq::transfer::ascii_send(context, options) == 0 ? 0 : 1;
+    }
+    state.transfer_file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (state.transfer_file < 0) {
+        std::fprintf(stderr, "zqxfer: cannot create %s\n", path.c_str());
+        return 1;
+    }
+    context.receive_path = path;
+    return zq::transfer::ascii_receive(context) == 0 ? 0 : 1;
+}
+
+int run_sealink(zq::transfer::TransferContext& context, const Arguments& arguments) {
+    if (arguments.send) {
+        std::vector<std::filesystem::path> files(arguments.paths.begin(), arguments.paths.end());
+        return zq::transfer::sealink_send_files(context, files).ok ? 0 : 1;
+    }
+    zq::transfer::SealinkReceiveOptions options;
+    options.folder = arguments.paths.front();
+    options.name_rule = zq::platform::NameRule::Plain;
+    options.upper_case_names = false;
+    for (;;) {
+        auto received = zq::transfer::sealink_receive(context, options);
+        if (received.end_of_batch) return 0;
+        if (!received.path) return 1;
+    }
 }
 
 int run_zmodem(zq::transfer::TransferContext& context, const Arguments& arguments) {
@@ -171,7 +217,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zqxfer: %.*s\n", static_cast<int>(text.size()), text.data());
         };
     zq::transfer::TransferContext context{*node, state, display, {}, {}};
-    int status = arguments.protocol == 'z' ? run_zmodem(context, arguments) : run_xmodem(context, arguments);
+    int status = 0;
+    switch (arguments.protocol) {
+        case 'z': status = run_zmodem(context, arguments); break;
+        case 'a': status = run_ascii(context, arguments); break;
+        case 's': status = run_sealink(context, arguments); break;
+        default: status = run_xmodem(context, arguments); break;
+    }
     // The last bytes (an ACK, the closing exchange) must reach the peer before we go.
     zq::serial::com_flush(*node);
     return status;
