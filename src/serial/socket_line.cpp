@@ -119,6 +119,8 @@ void SocketLine::service() {
         if (state_ == Connection::Up || state_ == Connection::Ringing) {
             close_connection();
             modem_.caller_hung_up();
+        } else if (state_ == Connection::Held) {
+            close_connection();   // the modem never heard of it
         }
     }
     if (dial_result_) {
@@ -126,6 +128,7 @@ void SocketLine::service() {
         dial_result_.reset();
         modem_.dial_result(result);
     }
+    ring_held_caller();
     modem_.tick();
     expire_lingering();
     update_interest();
@@ -138,19 +141,42 @@ void SocketLine::accept_callers() {
         FileDescriptor caller(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!caller.valid()) return;
         set_no_delay(caller.get());
-        if (state_ == Connection::None) {
-            connection_ = std::move(caller);
-            state_ = Connection::Ringing;
-            interest_ = EPOLLRDHUP;
-            epoll_add(epoll_.get(), connection_.get(), interest_);
-            if (modem_.incoming_call()) continue;
-            ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, connection_.get(), nullptr);
-            caller = std::move(connection_);
-            state_ = Connection::None;
-            interest_ = 0;
+        if (state_ != Connection::None) {
+            refuse(std::move(caller));
+            continue;
         }
-        refuse(std::move(caller));
+        connection_ = std::move(caller);
+        interest_ = EPOLLRDHUP;
+        epoll_add(epoll_.get(), connection_.get(), interest_);
+        // With DTR low the modem turns the caller away itself.
+        if (settling_ && dtr_ && !settled()) {
+            state_ = Connection::Held;
+            continue;
+        }
+        settling_ = false;
+        state_ = Connection::Ringing;
+        if (!modem_.incoming_call()) refuse_connection();
     }
+}
+
+void SocketLine::refuse_connection() {
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, connection_.get(), nullptr);
+    FileDescriptor caller = std::move(connection_);
+    state_ = Connection::None;
+    interest_ = 0;
+    refuse(std::move(caller));
+}
+
+void SocketLine::board_active() { last_board_ms_ = clock_.monotonic_ms(); }
+
+bool SocketLine::settled() const { return dtr_ && clock_.monotonic_ms() - last_board_ms_ >= kSettleMs; }
+
+void SocketLine::ring_held_caller() {
+    if (state_ != Connection::Held || !settled()) return;
+    settling_ = false;
+    state_ = Connection::Ringing;
+    // The line may have gone off hook meanwhile.
+    if (!modem_.incoming_call()) refuse_connection();
 }
 
 // The refused caller is told why and then given a moment to read it: closing a socket with
@@ -189,7 +215,7 @@ void SocketLine::expire_lingering() {
 }
 
 void SocketLine::read_connection() {
-    if (state_ == Connection::Ringing) {
+    if (state_ == Connection::Ringing || state_ == Connection::Held) {
         // Nothing is read before the answer; only a caller giving up matters.
         peer_gone_ = true;
         return;
@@ -231,6 +257,7 @@ std::size_t SocketLine::read(std::span<std::uint8_t> out) {
 }
 
 void SocketLine::write(std::span<const std::uint8_t> data) {
+    if (!data.empty()) board_active();
     modem_.from_terminal(data);
     if (output_pending() >= kFlushBatch) flush();
     update_interest();
@@ -273,10 +300,26 @@ void SocketLine::discard_output() {
 }
 
 void SocketLine::set_dtr(bool raised) {
+    board_active();
+    if (!raised) {
+        settling_ = true;
+        // A caller still ringing waits for the modem to be set up again instead of being
+        // answered just before the board resets it.
+        if (state_ == Connection::Ringing) {
+            modem_.caller_hung_up();
+            state_ = Connection::Held;
+        }
+    }
+    dtr_ = raised;
     modem_.set_dtr(raised);
     update_interest();
     arm_timer();
     update_wake();
+}
+
+void SocketLine::set_rate(std::uint32_t bits_per_second) {
+    board_active();
+    modem_.set_connect_rate(bits_per_second);
 }
 
 void SocketLine::send_break() {
@@ -323,6 +366,8 @@ void SocketLine::end_call() {
 }
 
 void SocketLine::close_connection() {
+    // The board hangs up and sets the modem up again after every call.
+    if (state_ == Connection::Up) settling_ = true;
     if (connection_.valid()) ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, connection_.get(), nullptr);
     connection_.reset();
     codec_.reset();
@@ -383,6 +428,7 @@ void SocketLine::update_interest() {
     std::uint32_t want = 0;
     switch (state_) {
         case Connection::None: return;
+        case Connection::Held:
         case Connection::Ringing: want = EPOLLRDHUP; break;
         case Connection::Dialing: want = EPOLLOUT; break;
         case Connection::Up:
@@ -413,6 +459,8 @@ void SocketLine::update_wake() {
 
 void SocketLine::arm_timer() {
     std::optional<std::int64_t> deadline = modem_.next_deadline_ms();
+    if (state_ == Connection::Held && dtr_ && (!deadline || last_board_ms_ + kSettleMs < *deadline))
+        deadline = last_board_ms_ + kSettleMs;
     for (const Lingering& l : lingering_)
         if (!deadline || l.until_ms < *deadline) deadline = l.until_ms;
     std::int64_t at = deadline ? std::max<std::int64_t>(*deadline, 1) : -1;

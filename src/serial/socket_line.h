@@ -5,6 +5,12 @@
 // pass unchanged. One call at a time: a caller arriving while the line cannot take it is told
 // BUSY and closed.
 //
+// After a call, and whenever the board drops DTR, the board is hanging up and setting the modem
+// up again; its sequence restarts on every RING and drops DTR, which would hang up a caller the
+// modem answered meanwhile. A TCP caller arriving then is held (connected, not yet rung) until
+// the board has left the line alone for kSettleMs with DTR up, and is rung then, as a caller on
+// a phone line would simply hear it ring until the modem answers.
+//
 // poll_fd() is an epoll descriptor over the listener, the connection, the modem's timer and a
 // wake-up for bytes already waiting, so one poll() of the node wakes for callers, data,
 // hang-ups, rings and flushes alike; service() then does the work without blocking. The modem's
@@ -41,7 +47,7 @@ public:
     void discard_output() override;
     bool carrier() const override { return modem_.carrier(); }
     void set_dtr(bool raised) override;
-    void set_rate(std::uint32_t bits_per_second) override { modem_.set_connect_rate(bits_per_second); }
+    void set_rate(std::uint32_t bits_per_second) override;
     void send_break() override;
 
     std::uint16_t local_port() const { return local_port_; }
@@ -50,10 +56,13 @@ public:
     // Board-side input kept before reading stops; caller output kept before it is dropped.
     static constexpr std::size_t kInputLimit = 64 * 1024;
     static constexpr std::size_t kOutputLimit = 1024 * 1024;
+    // Longer than any pause in the board's hang-up and modem set-up.
+    static constexpr std::int64_t kSettleMs = 3000;
 
 private:
     enum class Connection {
         None,       // no socket
+        Held,       // accepted while the board sets the modem up; not rung yet, nothing read
         Ringing,    // accepted, the modem has not answered; its data is dropped
         Dialing,    // a connect() in progress for ATD
         Up,         // talking
@@ -72,6 +81,10 @@ private:
     void on_send(std::span<const std::uint8_t> bytes) override;
 
     void accept_callers();
+    void refuse_connection();
+    void board_active();
+    bool settled() const;
+    void ring_held_caller();
     void refuse(FileDescriptor caller);
     void drain_lingering(int fd);
     void expire_lingering();
@@ -106,6 +119,9 @@ private:
     std::uint32_t interest_ = 0;             // epoll events asked for on the connection
     std::int64_t timer_armed_ms_ = -1;
     std::vector<Lingering> lingering_;
+    bool dtr_ = true;
+    bool settling_ = false;                  // the board is hanging up or setting the modem up
+    std::int64_t last_board_ms_ = 0;         // the board's last write, DTR or rate change
 };
 
 }  // namespace zq::serial
