@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "messages/caller_prompter.h"
+#include "messages/message_base.h"
+#include "test_node.h"
+
+namespace zq::messages {
+namespace {
+
+std::string screen_text(const platform::ScreenBuffer& screen) {
+    std::string text;
+    for (int row = 0; row < 19; ++row) {
+        for (int column = 0; column < platform::ScreenBuffer::kColumns; ++column)
+            text += static_cast<char>(screen.cell(row, column) & 0xFF);
+        text += '\n';
+    }
+    return text;
+}
+
+TEST(CallerPrompter, TheSelectionDialogueTalksToTheCallerOnLine) {
+    testing::TestNode t;
+    t->call.local_session = true;
+    t->call.caller_level = 2;
+    for (char key : std::string("?\r1\r")) t->console.local_keys.push_back(static_cast<std::uint8_t>(key));
+
+    CallerPrompter prompter(*t);
+    CallerAccess access = caller_access(*t);
+    MessageBase base(t->config.message_buffer_size);
+    SectionChooser chooser{t->config, t->paths, access, base, prompter};
+    ASSERT_TRUE(select_section(chooser, SelectionForm::Interactive));
+    EXPECT_EQ(base.section_number(), 1);
+
+    std::string shown = screen_text(t->screen);
+    EXPECT_NE(shown.find("Section Number ('?' to List, [Enter] to Abort)? ?"), std::string::npos);
+    EXPECT_NE(shown.find("01: General Mail"), std::string::npos);
+    EXPECT_NE(shown.find("Section 1: General Mail"), std::string::npos);
+}
+
+TEST(CallerPrompter, AccessComesFromTheCallAndTheCallersRecord) {
+    testing::TestNode t;
+    t->call.caller_level = 7;
+    t->user.record.set_member(3, true);
+    t->user.record.set_member(20, true);
+    CallerAccess access = caller_access(*t);
+    EXPECT_EQ(access.level, 7);
+    EXPECT_EQ(access.conferences.count(), 2u);
+    EXPECT_TRUE(access.conferences[2]);
+    EXPECT_TRUE(access.conferences[19]);
+}
+
+}  // namespace
+}  // namespace zq::messages
