@@ -10,11 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/config_defaults.h"
-#include "core/config_loader.h"
-#include "core/node.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
+#include "node/config_defaults.h"
+#include "node/config_loader.h"
+#include "node/node.h"
 #include "platform/clock.h"
 
 namespace {

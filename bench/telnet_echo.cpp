@@ -15,11 +15,11 @@
 #include <string>
 #include <thread>
 
-#include "core/config_defaults.h"
-#include "core/config_loader.h"
-#include "core/node.h"
+#include "node/com_port.h"
+#include "node/config_defaults.h"
+#include "node/config_loader.h"
+#include "node/node.h"
 #include "platform/clock.h"
-#include "serial/com_port.h"
 #include "serial/socket_line.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "core/config_defaults.h"
-#include "core/config_loader.h"
-#include "core/node.h"
 #include "formats/user_record.h"
+#include "node/config_defaults.h"
+#include "node/config_loader.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "users/user_file.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/config.h"
-#include "core/config_loader.h"
+#include "node/config.h"
+#include "node/config_loader.h"
 #include "platform/screen_buffer.h"
 
 namespace {

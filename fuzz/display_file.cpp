@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/node.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "serial/scripted_line.h"
 

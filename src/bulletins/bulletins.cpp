@@ -11,11 +11,11 @@
 
 #include "console/caller_log.h"
 #include "core/main_menu.h"
-#include "core/node.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
 #include "io/text_format.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "platform/dos_datetime.h"
 #include "platform/share_file.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "console/console_poll.h"
-#include "core/node.h"
 #include "formats/stats_file.h"
 #include "io/text_format.h"
+#include "node/node.h"
 #include "platform/dos_error.h"
 #include "platform/share_file.h"
 

@@ -4,15 +4,15 @@
 #include <cctype>
 #include <string>
 
-#include "core/node.h"
 #include "io/ask.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
 #include "io/terminal_status.h"
 #include "io/text_format.h"
+#include "node/com_port.h"
+#include "node/node.h"
 #include "platform/dos_path.h"
-#include "serial/com_port.h"
 
 namespace zq::bulletins {
 

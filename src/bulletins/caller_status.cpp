@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "core/node.h"
 #include "core/session_screens.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "io/text_format.h"
+#include "node/node.h"
 #include "platform/clock.h"
 
 namespace zq::bulletins {

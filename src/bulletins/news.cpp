@@ -2,11 +2,11 @@
 
 #include "bulletins/bulletins.h"
 #include "core/main_menu.h"
-#include "core/node.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
 #include "io/text_format.h"
+#include "node/node.h"
 
 namespace zq::bulletins {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/node.h"
 #include "io/trim_log.h"
+#include "node/node.h"
 #include "platform/share_file.h"
 
 namespace zq::console {

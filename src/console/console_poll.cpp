@@ -2,12 +2,12 @@
 
 #include <poll.h>
 
-#include "console/console_device.h"
 #include "console/key_macros.h"
 #include "console/status_area.h"
 #include "console/sysop_keys.h"
-#include "core/exit.h"
-#include "core/node.h"
+#include "node/console_device.h"
+#include "node/exit.h"
+#include "node/node.h"
 #include "platform/signals.h"
 #include "users/user_file.h"
 

@@ -6,10 +6,10 @@
 
 #include "console/console_poll.h"
 #include "console/status_area.h"
-#include "core/exit.h"
-#include "core/node.h"
 #include "io/caller_output.h"
 #include "io/console_input.h"
+#include "node/exit.h"
+#include "node/node.h"
 #include "users/user_file.h"
 
 namespace zq::console {

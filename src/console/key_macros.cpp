@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "console/console_state.h"
+#include "node/console_state.h"
 
 namespace zq::console {
 

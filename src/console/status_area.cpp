@@ -11,11 +11,11 @@
 #include "console/system_services.h"
 #include "core/call_records.h"
 #include "core/modem_control.h"
-#include "core/exit.h"
-#include "core/node.h"
 #include "core/timed_event.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
+#include "node/exit.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "users/user_file.h"
 

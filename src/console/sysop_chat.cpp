@@ -2,9 +2,9 @@
 
 #include "console/status_area.h"
 #include "console/waiting_screen.h"
-#include "core/node.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
+#include "node/node.h"
 
 namespace zq::console {
 

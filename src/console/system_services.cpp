@@ -1,6 +1,6 @@
 #include "console/system_services.h"
 
-#include "core/node.h"
+#include "node/node.h"
 
 namespace zq::console {
 

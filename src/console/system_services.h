@@ -3,7 +3,7 @@
 // System") and waits block in poll(), so giving up a time slice has nothing left to do.
 #include <cstdint>
 
-#include "core/run_state.h"
+#include "node/run_state.h"
 
 namespace zq {
 struct Node;

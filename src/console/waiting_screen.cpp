@@ -6,7 +6,7 @@
 
 #include "bulletins/call_stats.h"
 #include "console/status_area.h"
-#include "core/node.h"
+#include "node/node.h"
 
 namespace zq::console {
 

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "bulletins/caller_settings.h"
-#include "console/console_text.h"
 #include "core/line_wait.h"
 #include "core/modem_control.h"
-#include "core/node.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/console_text.h"
+#include "node/node.h"
 
 namespace zq::core {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "bulletins/call_stats.h"
-#include "core/node.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "users/user_log.h"
 

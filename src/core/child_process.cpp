@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "console/console_poll.h"
-#include "core/node.h"
+#include "node/node.h"
 #include "platform/signals.h"
 
 namespace zq::core {

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/node.h"
+#include "node/node.h"
 
 namespace zq::core {
 

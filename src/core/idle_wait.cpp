@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "console/console_poll.h"
-#include "core/exit.h"
-#include "core/node.h"
+#include "node/exit.h"
+#include "node/node.h"
 
 namespace zq::core {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "console/console_poll.h"
-#include "core/node.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/node.h"
 
 namespace zq::core {
 

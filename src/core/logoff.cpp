@@ -5,14 +5,14 @@
 
 #include "core/call_records.h"
 #include "core/door_resume.h"
-#include "core/exit.h"
 #include "core/modem_control.h"
-#include "core/node.h"
 #include "core/session_screens.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
 #include "io/text_format.h"
+#include "node/exit.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "users/user_file.h"
 

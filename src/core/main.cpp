@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "console/console_device.h"
-#include "core/exit.h"
 #include "core/session_loop.h"
-#include "core/node.h"
 #include "core/startup.h"
+#include "node/console_device.h"
+#include "node/exit.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "platform/host_settings.h"
 #include "platform/signals.h"

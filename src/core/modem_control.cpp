@@ -4,16 +4,16 @@
 #include <cctype>
 
 #include "console/console_poll.h"
-#include "console/console_text.h"
 #include "core/call_records.h"
 #include "core/door_resume.h"
-#include "core/exit.h"
 #include "core/line_wait.h"
-#include "core/node.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
-#include "io/capture_log.h"
-#include "serial/com_port.h"
+#include "node/capture_log.h"
+#include "node/com_port.h"
+#include "node/console_text.h"
+#include "node/exit.h"
+#include "node/node.h"
 
 namespace zq::core {
 

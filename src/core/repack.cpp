@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "console/console_poll.h"
-#include "console/console_text.h"
 #include "core/child_process.h"
-#include "core/node.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/console_text.h"
+#include "node/node.h"
 
 namespace zq::core {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cinttypes>
 
-#include "core/node.h"
 #include "io/caller_output.h"
 #include "io/text_format.h"
 #include "io/time_limit.h"
+#include "node/node.h"
 #include "platform/clock.h"
 
 namespace zq::core {

@@ -6,14 +6,14 @@
 #include <cstdio>
 
 #include "bulletins/call_stats.h"
-#include "chat/communications_area.h"
-#include "console/console_device.h"
-#include "console/console_text.h"
 #include "console/system_services.h"
-#include "core/config_loader.h"
-#include "core/exit.h"
-#include "core/node.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/communications_area.h"
+#include "node/config_loader.h"
+#include "node/console_device.h"
+#include "node/console_text.h"
+#include "node/exit.h"
+#include "node/node.h"
 #include "serial/line_setting.h"
 #include "serial/zqcomm.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run_state.h"
+#include "node/run_state.h"
 
 namespace zq {
 struct Node;

@@ -1,11 +1,11 @@
 #include "core/timed_event.h"
 
 #include "core/call_records.h"
-#include "core/exit.h"
 #include "core/logoff.h"
-#include "core/node.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
+#include "node/exit.h"
+#include "node/node.h"
 #include "platform/clock.h"
 
 namespace zq::core {

@@ -2,18 +2,11 @@
 // The daily automatic exit (auto_exit_hour). The event is armed at any check made before that
 // hour, so a node started after it waits for the next day; once armed it stays armed for the
 // rest of the run. The waiting screen and the main menu both check it.
-#include <cstdint>
-
 namespace zq {
 struct Node;
 }
 
 namespace zq::core {
-
-struct TimedEventState {
-    bool armed = false;
-    std::int64_t warning_time = 0;   // local second of the three-minute warning; 0 before it
-};
 
 // Arms the event when the hour is below auto_exit_hour; true when it is armed and the hour has
 // reached auto_exit_hour (so an hour of 0 never arms it).

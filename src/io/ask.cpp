@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/node.h"
 #include "io/caller_output.h"
 #include "io/text_format.h"
+#include "node/node.h"
 
 namespace zq::io {
 

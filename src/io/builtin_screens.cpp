@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/node.h"
 #include "io/caller_output.h"
 #include "io/text_format.h"
+#include "node/node.h"
 
 namespace zq::io {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "console/console_poll.h"
-#include "core/disconnect.h"
-#include "core/node.h"
 #include "io/caller_output.h"
+#include "io/disconnect.h"
 #include "io/text_format.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/node.h"
 #include "users/user_file.h"
 
 namespace zq::io {
@@ -73,7 +73,7 @@ void time_out(Node& node, int idle_seconds) {
     put_line(node, format_text("Time Out-No Activity for %d seconds-Disconnect", idle_seconds));
     flush_output(node);
     users::update_user(node, true);
-    core::disconnect_caller(node);
+    disconnect_caller(node);
 }
 
 void wait_for_input(Node& node, std::int64_t deadline_ms) {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "console/console_poll.h"
-#include "core/node.h"
-#include "io/capture_log.h"
 #include "io/caller_input.h"
-#include "serial/com_port.h"
+#include "node/capture_log.h"
+#include "node/com_port.h"
+#include "node/node.h"
 
 namespace zq::io {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "io/terminal_state.h"
+#include "node/terminal_state.h"
 
 namespace zq {
 struct Node;

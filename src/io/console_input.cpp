@@ -5,8 +5,8 @@
 #include <span>
 
 #include "console/console_poll.h"
-#include "console/console_text.h"
-#include "core/node.h"
+#include "node/console_text.h"
+#include "node/node.h"
 
 namespace zq::io {
 

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "console/console_poll.h"
-#include "core/node.h"
 #include "io/builtin_screens.h"
 #include "io/caller_output.h"
 #include "io/shared_access.h"
 #include "io/text_display.h"
 #include "io/text_format.h"
+#include "node/node.h"
 #include "platform/dos_error.h"
 
 namespace zq::io {

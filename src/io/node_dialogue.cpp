@@ -1,8 +1,8 @@
 #include "io/node_dialogue.h"
 
-#include "core/node.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
+#include "node/node.h"
 
 namespace zq::io {
 

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <span>
 
-#include "console/console_device.h"
-#include "core/node.h"
 #include "io/caller_output.h"
+#include "node/console_device.h"
+#include "node/node.h"
 #include "platform/signals.h"
 
 namespace zq::io {

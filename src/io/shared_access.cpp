@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "console/caller_log.h"
-#include "core/node.h"
 #include "io/caller_output.h"
+#include "node/node.h"
 #include "platform/dos_error.h"
 
 namespace zq::io {

@@ -3,14 +3,14 @@
 #include <cctype>
 #include <string>
 
-#include "console/console_text.h"
-#include "core/node.h"
 #include "io/caller_output.h"
 #include "io/console_input.h"
 #include "io/run_program.h"
 #include "io/terminal_status.h"
 #include "io/text_format.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/console_text.h"
+#include "node/node.h"
 
 namespace zq::io {
 

@@ -1,9 +1,9 @@
 #include "io/terminal_status.h"
 
-#include "core/node.h"
 #include "io/caller_output.h"
 #include "io/text_format.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/node.h"
 
 namespace zq::io {
 

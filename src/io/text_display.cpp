@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/node.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
+#include "node/node.h"
 
 namespace zq::io {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/disconnect.h"
-#include "core/node.h"
 #include "io/caller_output.h"
+#include "io/disconnect.h"
+#include "node/node.h"
 #include "users/user_file.h"
 
 namespace zq::io {
@@ -41,7 +41,7 @@ std::int64_t check_time_limit(Node& node) {
         put_line(node, "Your Time Limit has been Exceeded for Today");
         flush_output(node);
         users::update_user(node, true);
-        core::disconnect_caller(node);
+        disconnect_caller(node);
         return 0;
     }
     return std::max<std::int64_t>(0, left);

@@ -3,16 +3,13 @@
 // the day's allowance is used up.
 #include <cstdint>
 
+#include "node/time_limit_state.h"
+
 namespace zq {
 struct Node;
 }
 
 namespace zq::io {
-
-struct TimeLimitState {
-    bool time_check_on = false;              // set at the end of logon: the limit is enforced from then
-    std::int64_t seconds_used_earlier = 0;   // time used in earlier calls today (from the caller's record)
-};
 
 // Seconds left of today's allowance (CallState::time_allowance, the local time at which it runs
 // out, counted from call_start). When the clock passes midnight the call counts from midnight

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "platform/share_file.h"
 
 namespace zq::io {

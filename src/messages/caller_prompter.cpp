@@ -1,8 +1,8 @@
 #include "messages/caller_prompter.h"
 
-#include "core/node.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
+#include "node/node.h"
 
 namespace zq::messages {
 

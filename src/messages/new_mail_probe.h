@@ -3,7 +3,7 @@
 // node has open is skipped without a word.
 #include <filesystem>
 
-#include "core/config.h"
+#include "node/config.h"
 #include "platform/dos_path.h"
 
 namespace zq::messages {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/config.h"
+#include "node/config.h"
 
 namespace zq::messages {
 

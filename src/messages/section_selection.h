@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/config.h"
 #include "messages/message_base.h"
 #include "messages/section_access.h"
+#include "node/config.h"
 #include "platform/dos_path.h"
 
 namespace zq::messages {

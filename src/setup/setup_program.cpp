@@ -8,7 +8,7 @@
 #include <fstream>
 #include <span>
 
-#include "io/printer_output.h"
+#include "node/printer_output.h"
 #include "platform/dos_path.h"
 #include "platform/share_file.h"
 #include "setup/create_wizard.h"

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "core/config_defaults.h"
-#include "core/config_line_splitter.h"
-#include "core/config_lines.h"
+#include "node/config_defaults.h"
+#include "node/config_line_splitter.h"
+#include "node/config_lines.h"
 
 namespace zq::setup {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <system_error>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "transfer/file_blocks.h"
 #include "transfer/line_channel.h"
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/node.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/node.h"
 
 namespace zq::transfer {
 

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "transfer/file_blocks.h"
 #include "transfer/line_channel.h"
 #include "transfer/sealink_block.h"

@@ -1,7 +1,7 @@
 #include "transfer/status_display.h"
 
 #include "console/transfer_window.h"
-#include "core/node.h"
+#include "node/node.h"
 
 namespace zq::transfer {
 

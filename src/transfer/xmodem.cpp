@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "transfer/crc.h"
 #include "transfer/file_blocks.h"
 #include "transfer/line_channel.h"

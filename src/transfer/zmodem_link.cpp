@@ -1,6 +1,6 @@
 #include "transfer/zmodem_link.h"
 
-#include "core/node.h"
+#include "node/node.h"
 
 namespace zq::transfer::zmodem {
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/node.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/node.h"
 #include "transfer/file_blocks.h"
 #include "transfer/zmodem_link.h"
 

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "transfer/crc.h"
 #include "transfer/file_blocks.h"
 #include "transfer/zmodem_link.h"

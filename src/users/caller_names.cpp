@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "core/node.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
+#include "node/node.h"
 #include "users/user_file.h"
 
 namespace zq::users {

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "core/node.h"
 #include "io/shared_access.h"
+#include "node/node.h"
 
 namespace zq::users {
 namespace {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/disconnect.h"
 #include "core/main_menu.h"
-#include "core/node.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
+#include "io/disconnect.h"
 #include "io/display_file.h"
 #include "io/text_format.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "platform/dos_datetime.h"
 #include "platform/share_file.h"
@@ -39,7 +39,7 @@ std::string sysop_word(Node& node) {
 
 void unable_to_determine(Node& node) {
     io::put_line(node, "Unable to Determine Caller's Name");
-    core::disconnect_caller(node);
+    io::disconnect_caller(node);
 }
 
 // The name questions, until a name of the allowed length was given or the caller left.
@@ -90,7 +90,7 @@ bool new_name_acceptable(Node& node) {
     io::put_line(node, "Session Abort - Illegal Logon Attempt - If This is Incorrect,");
     if (io::ask_yes_no(node, "Would You Like to Explain in a Comment? ") == 'Y') core::comment_to_sysop(node);
     node.call.caller_name.clear();
-    core::disconnect_caller(node);
+    io::disconnect_caller(node);
     return false;
 }
 
@@ -150,7 +150,7 @@ void write_chat_status(Node& node) {
 
 void refuse(Node& node, std::initializer_list<std::string> lines) {
     for (const std::string& line : lines) io::put_line(node, line);
-    core::disconnect_caller(node);
+    io::disconnect_caller(node);
 }
 
 bool slow_caller_limited(Node& node) {
@@ -188,7 +188,7 @@ bool check_password(Node& node) {
         io::put_line(node, "Session Abort - Cannot Determine Password");
         io::put_line(node, "Please Leave a Comment for the SYSOP Explaining the Problem.");
         core::comment_to_sysop(node);
-        core::disconnect_caller(node);
+        io::disconnect_caller(node);
         return false;
     }
 
@@ -293,7 +293,7 @@ void logon(Node& node) {
                           "Please Call Back Tomorrow"});
             for (int round = 0; round < 3 && io::caller_connected(node); ++round) {
                 io::put_line(node, "Please Hang Up Now.");
-                core::disconnect_caller(node);
+                io::disconnect_caller(node);
             }
             return;
         }

@@ -1,11 +1,11 @@
 #include "users/new_caller.h"
 
 #include "bulletins/caller_settings.h"
-#include "core/disconnect.h"
-#include "core/node.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
+#include "io/disconnect.h"
 #include "io/text_format.h"
+#include "node/node.h"
 #include "users/caller_names.h"
 #include "users/password.h"
 #include "users/registration.h"
@@ -29,7 +29,7 @@ bool is_local_sysop(Node& node) {
 
 void new_caller_setup(Node& node) {
     if (io::ask_yes_no(node, "Registration Info Not Found.  Do You Want to Register (Y/n)? ") == 'N') {
-        core::disconnect_caller(node);
+        io::disconnect_caller(node);
         return;
     }
     register_caller(node, RegistrationMode::Full);
@@ -82,7 +82,7 @@ int set_daily_minutes(Node& node) {
     if (level == kLockedOutLevel) {
         io::put_text(node, io::format_text("\r\n%s Denied Access", node.call.caller_name.c_str()));
         io::new_line(node);
-        core::disconnect_caller(node);
+        io::disconnect_caller(node);
         node.session.daily_minutes = 0;
         return 0;
     }

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "formats/user_record.h"
-#include "users/user_state.h"
+#include "node/user_state.h"
 
 namespace zq::users {
 

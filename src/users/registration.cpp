@@ -5,12 +5,12 @@
 #include <functional>
 #include <optional>
 
-#include "core/disconnect.h"
 #include "core/main_menu.h"
-#include "core/node.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
+#include "io/disconnect.h"
 #include "io/text_format.h"
+#include "node/node.h"
 #include "users/caller_names.h"
 
 namespace zq::users {
@@ -307,7 +307,7 @@ bool register_caller(Node& node, RegistrationMode mode) {
         if (accepted) break;
         if (io::ask_yes_no(node, "Would You Like to Re-enter the Information (Y/n)? ") == 'N') {
             io::put_line(node, "Bye");
-            core::disconnect_caller(node);
+            io::disconnect_caller(node);
             return false;
         }
         io::clear_screen(node);
@@ -317,7 +317,7 @@ bool register_caller(Node& node, RegistrationMode mode) {
         io::put_line(node, "You Seem to be Having Difficulty Entering What the System Expects.");
         if (io::ask_yes_no(node, "Would you Like to Leave a Comment for the Sysop About This (Y/n)? ") != 'N')
             core::comment_to_sysop(node);
-        core::disconnect_caller(node);
+        io::disconnect_caller(node);
         return false;
     }
     if (!accepted || !io::caller_connected(node)) return false;

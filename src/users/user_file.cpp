@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "console/caller_log.h"
-#include "console/console_text.h"
-#include "core/disconnect.h"
-#include "core/exit.h"
-#include "core/node.h"
 #include "io/caller_output.h"
+#include "io/disconnect.h"
 #include "io/shared_access.h"
 #include "io/text_format.h"
+#include "node/console_text.h"
+#include "node/exit.h"
+#include "node/node.h"
 #include "platform/share_file.h"
 #include "users/current_file.h"
 
@@ -166,7 +166,7 @@ std::int32_t find_user(Node& node, std::string_view name) {
         }
         io::put_line(node, io::format_text("Fatal Error %d-Abort", file.error()));
         io::flush_output(node);
-        core::disconnect_caller(node);
+        io::disconnect_caller(node);
         core::exit_abnormal(node, kErrorExitCode);
     }
     // An empty name would find the first free record.
@@ -184,7 +184,7 @@ std::int32_t find_user(Node& node, std::string_view name) {
         node.call.caller_name = "Low Baud Caller";
         io::put_line(node, io::format_text("This BBS Does not accept callers at less than %d baud at this time",
                                            static_cast<int>(node.config.min_baud_rate)));
-        core::disconnect_caller(node);
+        io::disconnect_caller(node);
     }
     return 0;
 }

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/node.h"
 #include "formats/user_record.h"
 #include "io/caller_output.h"
 #include "io/shared_access.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "platform/share_file.h"
 #include "users/current_file.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "core/config_defaults.h"
-#include "core/config_loader.h"
-#include "core/node.h"
+#include "node/config_defaults.h"
+#include "node/config_loader.h"
+#include "node/node.h"
 #include "platform/clock.h"
 
 namespace zq::testing {

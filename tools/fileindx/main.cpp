@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/config_loader.h"
 #include "files/area_index.h"
 #include "files/area_paths.h"
 #include "files/file_database.h"
+#include "node/config_loader.h"
 #include "platform/dos_path.h"
 #include "platform/host_settings.h"
 #include "platform/share_file.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/config_defaults.h"
+#include "node/config_defaults.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "command_line.h"
-#include "core/config_loader.h"
 #include "messages/section_files.h"
 #include "messages/section_repack.h"
+#include "node/config_loader.h"
 #include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/host_settings.h"

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/node.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "platform/host_settings.h"
 #include "transfer/ascii.h"

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "bulletins/call_stats.h"
-#include "core/config_defaults.h"
-#include "core/config_loader.h"
 #include "formats/stats_file.h"
+#include "node/config_defaults.h"
+#include "node/config_loader.h"
 #include "test_node.h"
 
 namespace zq::bulletins {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "console_board.h"
-#include "core/exit.h"
+#include "node/exit.h"
 #include "platform/signals.h"
 
 namespace zq::console {

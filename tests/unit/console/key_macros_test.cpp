@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "console/console_poll.h"
-#include "console/console_state.h"
 #include "console_board.h"
 #include "io/caller_input.h"
+#include "node/console_state.h"
 
 namespace zq::console {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "console/console_poll.h"
 #include "console_board.h"
-#include "core/exit.h"
+#include "node/exit.h"
 #include "platform/clock.h"
 
 namespace zq::console {

@@ -8,10 +8,10 @@
 #include "console/console_poll.h"
 #include "console/exit_box.h"
 #include "console_board.h"
-#include "core/config_defaults.h"
-#include "core/exit.h"
 #include "io/caller_input.h"
 #include "io/time_limit.h"
+#include "node/config_defaults.h"
+#include "node/exit.h"
 
 namespace zq::console {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_modem.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
 
 namespace zq::core {
 namespace {

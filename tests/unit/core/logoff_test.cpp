@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "chat/communications_area.h"
-#include "core/exit.h"
 #include "fake_modem.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/communications_area.h"
+#include "node/exit.h"
 
 namespace zq::core {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/exit.h"
 #include "fake_modem.h"
+#include "node/exit.h"
 
 namespace zq::core {
 namespace {

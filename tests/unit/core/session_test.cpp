@@ -4,13 +4,13 @@
 
 #include "../users/board.h"
 #include "core/call_records.h"
-#include "core/exit.h"
 #include "core/main_menu.h"
 #include "core/session_loop.h"
 #include "core/session_screens.h"
 #include "core/timed_event.h"
 #include "formats/stats_file.h"
 #include "io/caller_output.h"
+#include "node/exit.h"
 #include "platform/clock.h"
 #include "users/password.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/exit.h"
 #include "core/startup.h"
+#include "node/exit.h"
 
 namespace zq::core {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "core/answer.h"
 #include "core/door_resume.h"
-#include "core/exit.h"
 #include "fake_modem.h"
+#include "node/exit.h"
 #include "platform/key_decoder.h"
 
 namespace zq::core {

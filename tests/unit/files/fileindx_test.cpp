@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
-#include "core/config_defaults.h"
 #include "files/file_database.h"
 #include "formats/directory_record.h"
+#include "node/config_defaults.h"
 #include "platform/clock.h"
 #include "platform/dos_datetime.h"
 #include "temp_tree.h"

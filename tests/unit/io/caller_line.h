@@ -2,7 +2,7 @@
 // A test node with a caller on a scripted line: carrier up, the port open, idle console.
 #include <string>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "serial/scripted_line.h"
 #include "test_node.h"
 

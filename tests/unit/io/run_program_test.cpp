@@ -6,10 +6,11 @@
 
 #include "caller_line.h"
 #include "io/caller_output.h"
-#include "io/capture_log.h"
+#include "io/capture_prompt.h"
 #include "io/run_program.h"
 #include "io/sysop_shell.h"
 #include "io/terminal_status.h"
+#include "node/capture_log.h"
 
 namespace zq::io {
 namespace {

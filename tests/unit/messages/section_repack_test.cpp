@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/config_defaults.h"
 #include "messages/message_base.h"
+#include "node/config_defaults.h"
 #include "platform/clock.h"
 #include "platform/share_file.h"
 #include "section_bytes.h"

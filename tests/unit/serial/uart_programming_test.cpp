@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/exit.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/exit.h"
 #include "serial/uart_line.h"
 #include "test_node.h"
 

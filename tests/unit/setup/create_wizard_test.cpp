@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "core/config_defaults.h"
+#include "node/config_defaults.h"
 #include "scripted_console.h"
 
 namespace zq::setup {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/config_defaults.h"
+#include "node/config_defaults.h"
 #include "platform/key_decoder.h"
 #include "scripted_console.h"
 #include "setup/directory_check.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/config_defaults.h"
-#include "core/config_loader.h"
+#include "node/config_defaults.h"
+#include "node/config_loader.h"
 
 namespace zq::setup {
 namespace {

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "serial/line_device.h"
 #include "test_node.h"
 #include "transfer/status_display.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "serial/socket_line.h"
 #include "test_node.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/caller_log.h"
-#include "core/node.h"
 #include "formats/user_record.h"
+#include "node/node.h"
 #include "serial/scripted_line.h"
 #include "test_node.h"
 

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "board.h"
-#include "core/exit.h"
+#include "node/exit.h"
 #include "users/password.h"
 #include "users/user_file.h"
 

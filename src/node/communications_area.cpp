@@ -1,4 +1,4 @@
-#include "chat/communications_area.h"
+#include "node/communications_area.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,9 +1,9 @@
-#include "console/console_device.h"
+#include "node/console_device.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/node.h"
+#include "node/node.h"
 
 namespace zq::console {
 

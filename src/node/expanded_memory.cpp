@@ -1,4 +1,4 @@
-#include "console/expanded_memory.h"
+#include "node/expanded_memory.h"
 
 namespace zq::console {
 

@@ -19,9 +19,6 @@ struct CaptureLog {
     bool active() const { return file.is_open(); }
 };
 
-// The sysop hot-key dialogue on the local screen: asks for a file name and starts the capture.
-// Only while a caller is connected or in terminal mode (terminal_mode).
-void open_capture_log(Node& node, bool terminal_mode = false);
 // Starts capturing into a file (a DOS path or a host path), replacing nothing: false when it
 // could not be opened deny-all for update.
 bool start_capture(Node& node, const std::string& dos_name);

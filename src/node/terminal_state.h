@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "io/capture_log.h"
-#include "io/printer_output.h"
+#include "node/capture_log.h"
+#include "node/printer_output.h"
 #include "platform/ansi_mirror.h"
 #include "platform/screen_buffer.h"
 

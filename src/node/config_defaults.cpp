@@ -1,9 +1,9 @@
-#include "core/config_defaults.h"
+#include "node/config_defaults.h"
 
 #include <array>
 #include <cstdint>
 
-#include "core/config.h"
+#include "node/config.h"
 
 namespace zq::core {
 namespace {

@@ -1,14 +1,14 @@
-#include "core/exit.h"
+#include "node/exit.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "chat/communications_area.h"
-#include "console/console_text.h"
-#include "core/node.h"
-#include "io/capture_log.h"
-#include "serial/com_port.h"
+#include "node/capture_log.h"
+#include "node/com_port.h"
+#include "node/communications_area.h"
+#include "node/console_text.h"
+#include "node/node.h"
 
 namespace zq::core {
 

@@ -4,10 +4,10 @@ namespace zq {
 struct Node;
 }
 
-namespace zq::core {
+namespace zq::io {
 
 // Sends what is still queued for the caller, drops DTR so the modem hangs up, and ends the
 // call state's connection (carrier and local session).
 void disconnect_caller(Node& node);
 
-}  // namespace zq::core
+}  // namespace zq::io

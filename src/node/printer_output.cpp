@@ -1,4 +1,4 @@
-#include "io/printer_output.h"
+#include "node/printer_output.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,11 +1,16 @@
 #pragma once
 // What the session driver knows about the call beside the call state: its texts, the menu's
 // one-time switches, the timed event and whether the end of the call has been recorded.
+#include <cstdint>
 #include <string>
 
-#include "core/timed_event.h"
-
 namespace zq::core {
+
+// The daily automatic exit (see core/timed_event.h).
+struct TimedEventState {
+    bool armed = false;
+    std::int64_t warning_time = 0;   // local second of the three-minute warning; 0 before it
+};
 
 struct SessionState {
     bool new_caller = false;              // the name was not found in the user file

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "core/config.h"
+#include "node/config.h"
 
 namespace zq::core {
 

@@ -1,12 +1,12 @@
-#include "core/config_loader.h"
+#include "node/config_loader.h"
 
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <optional>
 
-#include "core/config_line_splitter.h"
-#include "core/config_lines.h"
+#include "node/config_line_splitter.h"
+#include "node/config_lines.h"
 #include "serial/uart_transmit_ring.h"
 
 namespace zq::core {

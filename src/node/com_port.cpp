@@ -1,11 +1,11 @@
-#include "serial/com_port.h"
+#include "node/com_port.h"
 
 #include <algorithm>
 #include <array>
 
-#include "console/console_text.h"
-#include "core/exit.h"
-#include "core/node.h"
+#include "node/console_text.h"
+#include "node/exit.h"
+#include "node/node.h"
 #include "serial/uart_line.h"
 #include "serial/uart_send_rules.h"
 

@@ -1,19 +1,18 @@
-#include "io/capture_log.h"
+#include "io/capture_prompt.h"
 
 #include <array>
 #include <filesystem>
-#include <span>
 #include <vector>
 
-#include "core/node.h"
 #include "io/caller_output.h"
 #include "io/console_input.h"
+#include "node/capture_log.h"
+#include "node/node.h"
 
 namespace zq::io {
 
 namespace {
 
-constexpr std::size_t kFlushAt = 4096;
 constexpr std::size_t kNameLength = 40;
 
 // The dialogue's window on the local screen.
@@ -69,17 +68,6 @@ std::string read_name(Node& node) {
 
 }  // namespace
 
-bool start_capture(Node& node, const std::string& dos_name) {
-    CaptureLog& capture = node.term.capture;
-    if (capture.active()) close_capture_log(node);
-    auto file = platform::share_open(node.paths.to_host(dos_name),
-                                     {platform::Access::ReadWrite, platform::Share::DenyAll, platform::Create::IfMissing});
-    if (!file) return false;
-    capture.file = std::move(*file);
-    capture.pending.clear();
-    return true;
-}
-
 void open_capture_log(Node& node, bool terminal_mode) {
     if (!caller_connected(node) && !terminal_mode) return;
     flush_output(node);
@@ -110,28 +98,6 @@ void open_capture_log(Node& node, bool terminal_mode) {
 
     node.screen.restore_rect(kTop, kLeft, kBottom, kRight, saved);
     node.screen.set_cursor(cursor_row, cursor_column);
-}
-
-void close_capture_log(Node& node) {
-    CaptureLog& capture = node.term.capture;
-    if (!capture.active()) return;
-    capture_flush(node);
-    capture.file.close();
-    capture.pending.clear();
-}
-
-void capture_byte(Node& node, std::uint8_t byte) {
-    CaptureLog& capture = node.term.capture;
-    capture.pending.push_back(static_cast<char>(byte));
-    if (capture.pending.size() >= kFlushAt) capture_flush(node);
-}
-
-void capture_flush(Node& node) {
-    CaptureLog& capture = node.term.capture;
-    if (!capture.active() || capture.pending.empty()) return;
-    (void)capture.file.write(std::span(reinterpret_cast<const std::uint8_t*>(capture.pending.data()),
-                                       capture.pending.size()));
-    capture.pending.clear();
 }
 
 }  // namespace zq::io

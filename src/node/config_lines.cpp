@@ -1,4 +1,4 @@
-#include "core/config_lines.h"
+#include "node/config_lines.h"
 
 #include <algorithm>
 #include <array>

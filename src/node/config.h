@@ -1,6 +1,6 @@
 #pragma once
 // BbsConfig: the board's configuration in memory, filled from the 1123-line configuration file by
-// core/config_loader. Arrays are indexed from 0 (index 0 holds item 1). Text fields are bytes as
+// node/config_loader. Arrays are indexed from 0 (index 0 holds item 1). Text fields are bytes as
 // read (CP437), already cut to the capacity noted beside them; "NONE" marks a text that is not in use.
 // Numbers keep the width the file format gives them, so out-of-range values wrap as they always did.
 #include <array>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run_state.h"
+#include "node/run_state.h"
 
 namespace zq::core {
 

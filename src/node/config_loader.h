@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/config.h"
-#include "core/run_state.h"
+#include "node/config.h"
+#include "node/run_state.h"
 #include "platform/result.h"
 #include "platform/screen_buffer.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/communications_area.h"
+#include "node/communications_area.h"
 
 namespace zq::chat {
 namespace {

@@ -1,8 +1,8 @@
-#include "console/console_text.h"
+#include "node/console_text.h"
 
 #include <unistd.h>
 
-#include "core/node.h"
+#include "node/node.h"
 
 namespace zq::console {
 

@@ -1,16 +1,16 @@
-#include "core/disconnect.h"
+#include "io/disconnect.h"
 
-#include "core/node.h"
 #include "io/caller_output.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
+#include "node/node.h"
 
-namespace zq::core {
+namespace zq::io {
 
 void disconnect_caller(Node& node) {
-    io::flush_output(node);
+    flush_output(node);
     serial::com_set_dtr(node, false);
     node.call.carrier = false;
     node.call.local_session = false;
 }
 
-}  // namespace zq::core
+}  // namespace zq::io

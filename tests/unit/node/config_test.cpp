@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "../platform/temp_folder.h"
-#include "core/config.h"
-#include "core/config_defaults.h"
-#include "core/config_lines.h"
-#include "core/config_loader.h"
+#include "node/config.h"
+#include "node/config_defaults.h"
+#include "node/config_lines.h"
+#include "node/config_loader.h"
 #include "platform/screen_buffer.h"
 
 namespace zq::core {
