@@ -10,14 +10,13 @@
 #include "formats/stats_file.h"
 #include "io/text_format.h"
 #include "node/node.h"
-#include "platform/dos_error.h"
+#include "platform/open_waiting.h"
 #include "platform/share_file.h"
 
 namespace zq::bulletins {
 
 namespace {
 
-constexpr std::int64_t kRetryMs = 100;
 // A file much longer than either layout is not ours to read whole.
 constexpr std::size_t kMaxFileBytes = 65536;
 constexpr int kStatusRow = 22;
@@ -36,21 +35,17 @@ void status_note(Node& node, std::string_view text) {
 // Opens STATS.BBS for update, holding it against every other open until closed. Sharing
 // conflicts are waited out; any other error is returned.
 Result<platform::ShareFile, int> open_exclusive(Node& node) {
-    auto path = node.paths.to_host(node.config.bbs_path, "STATS.BBS");
-    bool told = false;
-    for (;;) {
-        auto file = platform::share_open(path, {platform::Access::ReadWrite, platform::Share::DenyAll,
-                                                platform::Create::IfMissing});
-        if (file || file.error() != platform::kDosAccessDenied) return file;
-        if (!told) {
-            status_note(node, "Waiting for File Access...");
-            told = true;
-        }
-        if (node.run.shutdown_requested) return file;
-        console::console_poll(node);
+    platform::WaitPolicy policy{
+        .clock = &node.clock,
         // Nodes retrying in step would meet again and again: each keeps its own rhythm.
-        node.clock.sleep_ms(kRetryMs + (node.config.node_number % 16) * 3);
-    }
+        .step_ms = platform::kWaitStepMs + (node.config.node_number % 16) * 3,
+        .keep_waiting = [&] { return !node.run.shutdown_requested; },
+        .notice = [&] { status_note(node, "Waiting for File Access..."); },
+        .before_wait = [&] { console::console_poll(node); },
+    };
+    return platform::open_waiting(node.paths.to_host(node.config.bbs_path, "STATS.BBS"),
+                                  {platform::Access::ReadWrite, platform::Share::DenyAll, platform::Create::IfMissing},
+                                  policy);
 }
 
 struct FileContents {

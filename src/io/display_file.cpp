@@ -12,13 +12,11 @@
 #include "io/text_display.h"
 #include "io/text_format.h"
 #include "node/node.h"
-#include "platform/dos_error.h"
 
 namespace zq::io {
 
 namespace {
 
-constexpr std::int64_t kRetryMs = 100;
 constexpr std::size_t kReadBlock = 4096;
 
 // The file name without its directory, as the caller is told it.
@@ -72,41 +70,42 @@ int display_file(Node& node, std::string_view dos_name) {
         return 0;
     }
     std::string name = chosen_name(node, dos_name);
-    bool told = false;
-    for (;;) {
-        auto file = open_shared(node, "", name, {platform::Access::Read, platform::Share::DenyNone, platform::Create::No});
-        if (file) {
-            show_file(node, *file);
-            close_shared(node, *file);
-            return 0;
-        }
-        if (!caller_connected(node)) return 1;
-        if (file.error() == platform::kDosAccessDenied) {
-            if (!told) {
+    platform::WaitPolicy policy{
+        .clock = &node.clock,
+        .keep_waiting = [&] { return caller_connected(node); },
+        .notice =
+            [&] {
                 put_line(node, "File currently locked by another caller");
                 put_line(node, kWaitingText);
-                told = true;
-            }
-            flush_output(node);
-            console::console_poll(node);
-            node.clock.sleep_ms(kRetryMs);
-            continue;
-        }
-        // The built-in screens stand in for a missing welcome or menu file (by the file's own
-        // name: a directory called MENUS does not make every missing file a menu).
-        std::string_view base = base_name(dos_name);
-        if (contains(base, "WELCOME")) {
-            welcome_banner(node);
-            return 0;
-        }
-        if (contains(base, "MENU") || contains(base, "SYSOP")) {
-            builtin_menu(node);
-            return 0;
-        }
-        std::string shown(node.run.debug_mode != 0 ? dos_name : base);
-        put_line(node, format_text("\r\nCant find %.80s!", shown.c_str()));
-        return 1;
+            },
+        .before_wait =
+            [&] {
+                flush_output(node);
+                console::console_poll(node);
+            },
+    };
+    auto file = open_shared(node, "", name, {platform::Access::Read, platform::Share::DenyNone, platform::Create::No},
+                            policy);
+    if (file) {
+        show_file(node, *file);
+        close_shared(node, *file);
+        return 0;
     }
+    if (!caller_connected(node)) return 1;
+    // The built-in screens stand in for a missing welcome or menu file (by the file's own
+    // name: a directory called MENUS does not make every missing file a menu).
+    std::string_view base = base_name(dos_name);
+    if (contains(base, "WELCOME")) {
+        welcome_banner(node);
+        return 0;
+    }
+    if (contains(base, "MENU") || contains(base, "SYSOP")) {
+        builtin_menu(node);
+        return 0;
+    }
+    std::string shown(node.run.debug_mode != 0 ? dos_name : base);
+    put_line(node, format_text("\r\nCant find %.80s!", shown.c_str()));
+    return 1;
 }
 
 void display_text(Node& node, std::span<const std::uint8_t> text, TextSource source) {

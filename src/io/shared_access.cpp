@@ -11,8 +11,6 @@ namespace zq::io {
 
 namespace {
 
-constexpr std::int64_t kRetryMs = 100;
-
 // The errors a DOS critical-error handler would have caught: told to the caller and logged.
 void report_if_critical(Node& node, int dos_error, std::string_view text) {
     if (!platform::is_critical_dos_error(dos_error)) return;
@@ -30,23 +28,32 @@ Result<platform::ShareFile, int> open_shared(Node& node, std::string_view direct
     return file;
 }
 
+Result<platform::ShareFile, int> open_shared(Node& node, std::string_view directory, std::string_view name,
+                                             platform::OpenMode mode, const platform::WaitPolicy& policy,
+                                             mode_t permissions) {
+    auto file = platform::open_waiting(node.paths.to_host(directory, name), mode, policy, permissions);
+    if (!file) report_if_critical(node, file.error(), kOpenErrorText);
+    return file;
+}
+
 Result<platform::ShareFile, int> open_shared_waiting(Node& node, std::string_view directory,
                                                      std::string_view name, platform::OpenMode mode,
                                                      mode_t permissions, std::int64_t idle_limit_ms) {
-    bool told = false;
-    std::int64_t give_up = node.clock.monotonic_ms() + idle_limit_ms;
-    for (;;) {
-        auto file = open_shared(node, directory, name, mode, permissions);
-        if (file || file.error() != platform::kDosAccessDenied) return file;
-        bool connected = node.call.connected();
-        if (!connected && node.clock.monotonic_ms() >= give_up) return file;
-        if (!told) {
-            put_line(node, kWaitingText);
-            told = true;
-        }
-        node.clock.sleep_ms(kRetryMs);
-        if (connected && !node.call.connected()) return file;
-    }
+    const std::int64_t give_up = node.clock.monotonic_ms() + idle_limit_ms;
+    bool was_connected = false;
+    platform::WaitPolicy policy{
+        .clock = &node.clock,
+        .keep_waiting =
+            [&] {
+                const bool connected = node.call.connected();
+                // A caller who hangs up while waiting gives the wait up; with nobody on line it is bounded.
+                const bool keep = connected || (!was_connected && node.clock.monotonic_ms() < give_up);
+                was_connected = connected;
+                return keep;
+            },
+        .notice = [&] { put_line(node, kWaitingText); },
+    };
+    return open_shared(node, directory, name, mode, policy, permissions);
 }
 
 std::size_t read_shared(Node& node, platform::ShareFile& file, std::span<std::uint8_t> buffer) {

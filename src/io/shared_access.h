@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/result.h"
+#include "platform/open_waiting.h"
 #include "platform/share_file.h"
 
 namespace zq {
@@ -26,7 +27,12 @@ inline constexpr std::string_view kWaitingText = "Waiting for File Access...";
 Result<platform::ShareFile, int> open_shared(Node& node, std::string_view directory, std::string_view name,
                                              platform::OpenMode mode, mode_t permissions = 0660);
 
-// The waiting rule: while the open fails with a sharing conflict (DOS error 5), shows
+// open_shared under a waiting rule of the caller's choosing (platform/open_waiting.h).
+Result<platform::ShareFile, int> open_shared(Node& node, std::string_view directory, std::string_view name,
+                                             platform::OpenMode mode, const platform::WaitPolicy& policy,
+                                             mode_t permissions = 0660);
+
+// The usual waiting rule: while the open fails with a sharing conflict (DOS error 5), shows
 // "Waiting for File Access..." once and tries again every 100 ms for as long as the caller is
 // connected (or, with nobody connected, for at most idle_limit_ms). Any other error returns at once.
 Result<platform::ShareFile, int> open_shared_waiting(Node& node, std::string_view directory,

@@ -5,24 +5,23 @@
 #include <vector>
 
 #include "node/node.h"
-#include "platform/share_file.h"
+#include "platform/open_waiting.h"
 
 namespace zq::io {
+namespace {
+
+// A log held this long by another node is left untrimmed until the next write.
+constexpr std::int64_t kGiveUpMs = 10'000;
+
+}  // namespace
 
 bool trim_log(Node& node, const std::string& log_host_path, std::int64_t cut) {
     // Hold the log against other writers while its tail is copied and renamed into place.
-    platform::ShareFile log;
-    std::int64_t give_up = node.clock.monotonic_ms() + 10'000;
-    for (;;) {
-        auto opened = platform::share_open(log_host_path, {platform::Access::ReadWrite, platform::Share::DenyAll,
-                                                           platform::Create::No});
-        if (opened) {
-            log = std::move(*opened);
-            break;
-        }
-        if (opened.error() != 5 || node.clock.monotonic_ms() >= give_up) return false;
-        node.clock.sleep_ms(100);
-    }
+    auto opened = platform::open_waiting(
+        log_host_path, {platform::Access::ReadWrite, platform::Share::DenyAll, platform::Create::No},
+        {.clock = &node.clock, .deadline_ms = node.clock.monotonic_ms() + kGiveUpMs});
+    if (!opened) return false;
+    platform::ShareFile& log = *opened;
     auto size = log.size();
     if (!size || *size <= cut) return false;
 

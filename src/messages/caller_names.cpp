@@ -4,7 +4,7 @@
 
 #include "messages/section_chain.h"
 #include "platform/dos_error.h"
-#include "platform/share_file.h"
+#include "platform/open_waiting.h"
 
 namespace zq::messages {
 namespace {
@@ -17,22 +17,22 @@ constexpr std::size_t kUserNameField = 29;
 Result<std::string, CallerNameError> name_of_caller(const std::filesystem::path& user_file,
                                                     std::uint32_t caller_number, const AccessWait& wait) {
     if (caller_number == 0) return fail(CallerNameError::NoSuchCaller);
-    const platform::OpenMode mode{platform::Access::ReadWrite, platform::Share::DenyAll, platform::Create::No};
-    for (;;) {
-        auto opened = platform::share_open(user_file, mode);
-        if (opened) {
-            std::array<std::uint8_t, kUserRecordSize> record{};
-            auto got = read_at(*opened, (static_cast<std::int64_t>(caller_number) - 1) * kUserRecordSize, record);
-            opened->close();
-            if (!got || *got < record.size()) return fail(CallerNameError::NoSuchCaller);
-            std::size_t length = 0;
-            while (length < kUserNameField && record[length] != 0) ++length;
-            if (length == 0) return fail(CallerNameError::NoSuchCaller);
-            return std::string(reinterpret_cast<const char*>(record.data()), length);
-        }
-        if (opened.error() != platform::kDosAccessDenied) return fail(CallerNameError::FileUnavailable);
-        if (!wait || !wait()) return fail(CallerNameError::GaveUp);
+    // The wait itself (its notice and its step) is the caller's: it runs whenever the file is held.
+    auto opened = platform::open_waiting(
+        user_file, {platform::Access::ReadWrite, platform::Share::DenyAll, platform::Create::No},
+        {.keep_waiting = [&] { return wait && wait(); }});
+    if (!opened) {
+        return fail(opened.error() == platform::kDosAccessDenied ? CallerNameError::GaveUp
+                                                                : CallerNameError::FileUnavailable);
     }
+    std::array<std::uint8_t, kUserRecordSize> record{};
+    auto got = read_at(*opened, (static_cast<std::int64_t>(caller_number) - 1) * kUserRecordSize, record);
+    opened->close();
+    if (!got || *got < record.size()) return fail(CallerNameError::NoSuchCaller);
+    std::size_t length = 0;
+    while (length < kUserNameField && record[length] != 0) ++length;
+    if (length == 0) return fail(CallerNameError::NoSuchCaller);
+    return std::string(reinterpret_cast<const char*>(record.data()), length);
 }
 
 std::string sender_name(const formats::MessageHeader& header, const CallerLookup& lookup) {

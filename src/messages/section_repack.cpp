@@ -11,7 +11,7 @@
 #include "formats/message_header.h"
 #include "messages/section_chain.h"
 #include "platform/dos_error.h"
-#include "platform/share_file.h"
+#include "platform/open_waiting.h"
 
 namespace zq::messages {
 namespace {
@@ -23,17 +23,11 @@ constexpr auto kHeaderSize = static_cast<std::int64_t>(MessageHeader::kSize);
 constexpr std::int64_t kRetryMs = 250;
 
 // The same lock a node takes, so that repacking and reading exclude each other.
-Result<platform::ShareFile, int> open_waiting(const std::filesystem::path& file, std::int64_t wait_ms,
+Result<platform::ShareFile, int> open_section(const std::filesystem::path& file, std::int64_t wait_ms,
                                               platform::Clock& clock) {
-    const std::int64_t deadline = clock.monotonic_ms() + std::max<std::int64_t>(wait_ms, 0);
-    for (;;) {
-        auto opened = platform::share_open(
-            file, {platform::Access::ReadWrite, platform::Share::DenyWrite, platform::Create::No});
-        if (opened || opened.error() != platform::kDosAccessDenied) return opened;
-        const std::int64_t now = clock.monotonic_ms();
-        if (now >= deadline) return opened;
-        clock.wait({}, std::min(deadline, now + kRetryMs));
-    }
+    return platform::open_waiting(
+        file, {platform::Access::ReadWrite, platform::Share::DenyWrite, platform::Create::No},
+        {.clock = &clock, .step_ms = kRetryMs, .deadline_ms = clock.monotonic_ms() + std::max<std::int64_t>(wait_ms, 0)});
 }
 
 Result<MessageHeader, int> read_header(platform::ShareFile& file, std::int64_t offset) {
@@ -124,7 +118,7 @@ int write_repacked(platform::ShareFile& source, const ChainIndex& index, const s
 
 RepackReport repack_section(const std::filesystem::path& file, const RepackPolicy& policy, platform::Clock& clock) {
     RepackReport report;
-    auto opened = open_waiting(file, policy.lock_wait_ms, clock);
+    auto opened = open_section(file, policy.lock_wait_ms, clock);
     if (!opened) {
         report.dos_error = opened.error();
         report.outcome = opened.error() == platform::kDosAccessDenied ? RepackOutcome::Held
