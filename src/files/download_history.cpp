@@ -5,7 +5,7 @@
 
 #include "files/area_paths.h"
 #include "platform/dos_error.h"
-#include "platform/share_file.h"
+#include "platform/record_file.h"
 
 namespace zq::files {
 namespace {
@@ -75,35 +75,29 @@ HistoryPlan plan_history_update(std::span<const std::uint8_t> file, const std::v
 
 int update_download_history(const std::filesystem::path& path, const std::vector<std::string>& names,
                             HistoryPlan* plan_out) {
-    auto file = platform::share_open(
-        path, {platform::Access::ReadWrite, platform::Share::DenyAll, platform::Create::IfMissing}, 0660);
-    if (!file) return file.error();
-    auto size = file->size();
+    auto history = platform::RecordFile<formats::HistoryRecord>::open(
+        path, {platform::Access::ReadWrite, platform::Share::DenyAll, platform::Create::IfMissing});
+    if (!history) return history.error();
+    platform::ShareFile& file = history->file();
+    auto size = file.size();
     if (!size) return size.error();
     if (*size < 0 || static_cast<std::uint64_t>(*size) > kMaxHistoryBytes) return platform::dos_error_of(EFBIG);
+    // The plan sees the whole file, a partial record at its end too: an append may have to cut it off.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
-    std::size_t length = 0;
-    while (length < bytes.size()) {
-        auto got = file->read(std::span(bytes).subspan(length));
-        if (!got) return got.error();
-        if (*got == 0) break;
-        length += *got;
-    }
-    bytes.resize(length);
+    auto got = file.read(bytes);
+    if (!got) return got.error();
+    bytes.resize(*got);
 
     HistoryPlan plan = plan_history_update(bytes, names);
     for (const auto& write : plan.writes) {
-        auto at = file->seek(static_cast<std::int64_t>(write.offset), platform::Origin::Begin);
-        if (!at) return at.error();
-        auto written = file->write(write.record);
-        if (!written) return written.error();
-        if (*written != write.record.size()) return platform::dos_error_of(ENOSPC);
+        const auto number = static_cast<std::int64_t>(write.offset / formats::HistoryRecord::kSize) + 1;
+        if (int error = history->write_bytes(number, write.record); error != 0) return error;
     }
     if (plan.truncate) {
-        if (int error = file->truncate(static_cast<std::int64_t>(plan.length)); error != 0) return error;
+        if (int error = file.truncate(static_cast<std::int64_t>(plan.length)); error != 0) return error;
     }
     if (plan_out != nullptr) *plan_out = plan;
-    return file->close();
+    return history->close();
 }
 
 }  // namespace zq::files

@@ -9,16 +9,12 @@
 
 namespace zq::io {
 
-namespace {
-
 // The errors a DOS critical-error handler would have caught: told to the caller and logged.
 void report_if_critical(Node& node, int dos_error, std::string_view text) {
     if (!platform::is_critical_dos_error(dos_error)) return;
     put_line(node, text);
     console::comlog_write(node, '2', text);
 }
-
-}  // namespace
 
 Result<platform::ShareFile, int> open_shared(Node& node, std::string_view directory, std::string_view name,
                                              platform::OpenMode mode, mode_t permissions) {

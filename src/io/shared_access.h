@@ -40,6 +40,10 @@ Result<platform::ShareFile, int> open_shared_waiting(Node& node, std::string_vie
                                                      mode_t permissions = 0660,
                                                      std::int64_t idle_limit_ms = 10'000);
 
+// A critical error (a disk fault, not a missing file or a sharing conflict) is shown to the caller
+// with text and logged with code '2'; other errors pass silently.
+void report_if_critical(Node& node, int dos_error, std::string_view text);
+
 // Each returns what the host gave (a short count on failure), reporting critical errors as above.
 std::size_t read_shared(Node& node, platform::ShareFile& file, std::span<std::uint8_t> buffer);
 std::size_t write_shared(Node& node, platform::ShareFile& file, std::span<const std::uint8_t> data);

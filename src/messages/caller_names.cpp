@@ -1,38 +1,27 @@
 #include "messages/caller_names.h"
 
-#include <array>
-
-#include "messages/section_chain.h"
+#include "formats/user_record.h"
 #include "platform/dos_error.h"
-#include "platform/open_waiting.h"
+#include "platform/record_file.h"
 
 namespace zq::messages {
-namespace {
-
-constexpr std::int64_t kUserRecordSize = 256;
-constexpr std::size_t kUserNameField = 29;
-
-}  // namespace
-
 Result<std::string, CallerNameError> name_of_caller(const std::filesystem::path& user_file,
                                                     std::uint32_t caller_number, const AccessWait& wait) {
     if (caller_number == 0) return fail(CallerNameError::NoSuchCaller);
     // The wait itself (its notice and its step) is the caller's: it runs whenever the file is held.
-    auto opened = platform::open_waiting(
+    auto users = platform::RecordFile<formats::UserRecord>::open(
         user_file, {platform::Access::ReadWrite, platform::Share::DenyAll, platform::Create::No},
         {.keep_waiting = [&] { return wait && wait(); }});
-    if (!opened) {
-        return fail(opened.error() == platform::kDosAccessDenied ? CallerNameError::GaveUp
-                                                                : CallerNameError::FileUnavailable);
+    if (!users) {
+        return fail(users.error() == platform::kDosAccessDenied ? CallerNameError::GaveUp
+                                                               : CallerNameError::FileUnavailable);
     }
-    std::array<std::uint8_t, kUserRecordSize> record{};
-    auto got = read_at(*opened, (static_cast<std::int64_t>(caller_number) - 1) * kUserRecordSize, record);
-    opened->close();
-    if (!got || *got < record.size()) return fail(CallerNameError::NoSuchCaller);
-    std::size_t length = 0;
-    while (length < kUserNameField && record[length] != 0) ++length;
-    if (length == 0) return fail(CallerNameError::NoSuchCaller);
-    return std::string(reinterpret_cast<const char*>(record.data()), length);
+    auto record = users->read_bytes(caller_number);
+    users->close();
+    if (!record || !*record) return fail(CallerNameError::NoSuchCaller);
+    std::string_view name = formats::record_name(**record);
+    if (name.empty()) return fail(CallerNameError::NoSuchCaller);
+    return std::string(name);
 }
 
 std::string sender_name(const formats::MessageHeader& header, const CallerLookup& lookup) {

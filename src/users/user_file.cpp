@@ -15,14 +15,15 @@
 #include "node/console_text.h"
 #include "node/exit.h"
 #include "node/node.h"
-#include "platform/share_file.h"
+#include "platform/record_file.h"
 #include "users/current_file.h"
 
 namespace zq::users {
 namespace {
 
 using formats::UserRecord;
-using Bytes = std::array<std::uint8_t, UserRecord::kSize>;
+using UserFile = platform::RecordFile<UserRecord>;
+using Bytes = UserFile::Bytes;
 
 // The search reads this many records per read, so even a large file takes few calls.
 constexpr std::size_t kBlockRecords = 32;
@@ -43,8 +44,10 @@ platform::OpenMode writing_mode() {
     return {platform::Access::ReadWrite, platform::Share::DenyAll, platform::Create::IfMissing};
 }
 
-Result<platform::ShareFile, int> open_user_file(Node& node, platform::OpenMode mode) {
-    return open_current(node, node.config.bbs_path, node.config.user_file_name, mode);
+Result<UserFile, int> open_user_file(Node& node, platform::OpenMode mode) {
+    auto file = open_current(node, node.config.bbs_path, node.config.user_file_name, mode);
+    if (!file) return fail(file.error());
+    return UserFile(std::move(*file));
 }
 
 struct Found {
@@ -54,14 +57,14 @@ struct Found {
 
 // Reads the whole file from its start in blocks; the first record whose name is name wins. A
 // partial record at the end is no record.
-Found search(Node& node, platform::ShareFile& file, std::string_view name) {
+Found search(Node& node, UserFile& file, std::string_view name) {
     Found found;
-    if (io::seek_shared(node, file, 0, platform::Origin::Begin) != 0) return found;
     std::vector<std::uint8_t> block(kBlockRecords * UserRecord::kSize);
     std::int32_t number = 0;
     for (;;) {
-        std::size_t got = io::read_shared(node, file, block);
-        std::size_t records = got / UserRecord::kSize;
+        auto got = file.read_block(number + 1, block);
+        if (!got) io::report_if_critical(node, got.error(), io::kReadErrorText);
+        std::size_t records = got ? *got : 0;
         for (std::size_t i = 0; i < records; ++i) {
             ++number;
             std::span<const std::uint8_t, UserRecord::kSize> record(block.data() + i * UserRecord::kSize,
@@ -72,14 +75,16 @@ Found search(Node& node, platform::ShareFile& file, std::string_view name) {
                 return found;
             }
         }
-        if (got < block.size()) return found;
+        if (records < kBlockRecords) return found;
     }
 }
 
-bool read_record(Node& node, platform::ShareFile& file, std::int32_t number, Bytes& out) {
-    std::int64_t at = static_cast<std::int64_t>(number - 1) * static_cast<std::int64_t>(UserRecord::kSize);
-    if (io::seek_shared(node, file, at, platform::Origin::Begin) != at) return false;
-    return io::read_shared(node, file, out) == out.size();
+bool read_record(Node& node, UserFile& file, std::int32_t number, Bytes& out) {
+    auto got = file.read_bytes(number);
+    if (!got) io::report_if_critical(node, got.error(), io::kReadErrorText);
+    if (!got || !*got) return false;
+    out = **got;
+    return true;
 }
 
 void log_not_updated(Node& node, std::string_view record_name, std::string_view reason) {
@@ -171,7 +176,7 @@ std::int32_t find_user(Node& node, std::string_view name) {
     }
     // An empty name would find the first free record.
     Found found = wanted.empty() ? Found{} : search(node, *file, wanted);
-    io::close_shared(node, *file);
+    io::close_shared(node, file->file());
 
     if (found.number != 0) {
         node.user.found = UserRecord::decode(found.bytes);
@@ -203,7 +208,7 @@ void update_user(Node& node, bool call_ending) {
     std::int32_t number = 0;
     if (auto file = open_user_file(node, reading_mode())) {
         number = search(node, *file, name).number;
-        io::close_shared(node, *file);
+        io::close_shared(node, file->file());
     }
 
     auto file = open_user_file(node, writing_mode());
@@ -225,21 +230,20 @@ void update_user(Node& node, bool call_ending) {
     if (on_file && formats::record_name(bytes) != name) consistency_error(node, number, formats::record_name(bytes));
 
     if (!on_file) {
-        auto size = file->size();
-        if (!size) {
+        auto records = file->count();
+        if (!records) {
             io::put_line(node, "Error updating user file-aborted");
             return log_not_updated(node, stored_name, kReasonNoAccess);
         }
         console::console_print(node, "\n");
         // A partial record at the end is overwritten by the new one.
-        number = static_cast<std::int32_t>(*size / static_cast<std::int64_t>(UserRecord::kSize)) + 1;
+        number = static_cast<std::int32_t>(*records) + 1;
     }
     UserRecord merged = merge(node, on_file ? UserRecord::decode(bytes) : node.user.record, call_ending);
-    Bytes out = merged.encode();
-    std::int64_t at = static_cast<std::int64_t>(number - 1) * static_cast<std::int64_t>(UserRecord::kSize);
-    bool written = io::seek_shared(node, *file, at, platform::Origin::Begin) == at &&
-                   io::write_shared(node, *file, out) == out.size();
-    bool closed = io::close_shared(node, *file) == 0;
+    int write_error = file->write(number, merged);
+    if (write_error != 0) io::report_if_critical(node, write_error, io::kWriteErrorText);
+    bool closed = io::close_shared(node, file->file()) == 0;
+    bool written = write_error == 0;
     if (!written || !closed) return log_not_updated(node, stored_name, kReasonNoAccess);
     node.user.record = merged;
     node.call.record_number = number;

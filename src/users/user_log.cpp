@@ -10,24 +10,26 @@
 #include "io/shared_access.h"
 #include "node/node.h"
 #include "platform/clock.h"
-#include "platform/share_file.h"
+#include "platform/record_file.h"
 #include "users/current_file.h"
 
 namespace zq::users {
 namespace {
 
 using formats::UserLogRecord;
+using UserLog = platform::RecordFile<UserLogRecord>;
 constexpr auto kRecord = static_cast<std::int64_t>(UserLogRecord::kSize);
 // The cut rounded up to whole records: 454 records, 54 480 bytes.
 constexpr std::int64_t kCutBytes = (kUserLogCut + kRecord - 1) / kRecord * kRecord;
 
 // Keeps the records after the first kCutBytes; written beside the log and renamed over it while
 // the log is still held, so no other node appends in between.
-void trim(Node& node, platform::ShareFile& log, const std::filesystem::path& path, std::int64_t size) {
-    std::int64_t keep_from = std::min(kCutBytes, size / kRecord * kRecord);
-    std::vector<std::uint8_t> rest(static_cast<std::size_t>(size / kRecord * kRecord - keep_from));
-    if (io::seek_shared(node, log, keep_from, platform::Origin::Begin) != keep_from) return;
-    if (io::read_shared(node, log, rest) != rest.size()) return;
+void trim(Node& node, UserLog& log, const std::filesystem::path& path, std::int64_t records) {
+    const std::int64_t cut = std::min(kCutBytes / kRecord, records);
+    std::vector<std::uint8_t> rest(static_cast<std::size_t>((records - cut) * kRecord));
+    auto got = log.read_block(cut + 1, rest);
+    if (!got) io::report_if_critical(node, got.error(), io::kReadErrorText);
+    if (!got || *got * UserLogRecord::kSize != rest.size()) return;
     platform::replace_file(path, rest);
 }
 
@@ -59,17 +61,15 @@ void append_user_log(Node& node) {
         io::put_line(node, "Unable to Open User Log");
         return;
     }
-    platform::ShareFile& log = *opened;
-
-    auto size = log.size();
-    if (!size) return;
-    std::int64_t at = *size / kRecord * kRecord;
-    auto bytes = call_record(node).encode();
-    if (io::seek_shared(node, log, at, platform::Origin::Begin) != at) return;
-    if (io::write_shared(node, log, bytes) != bytes.size()) return;
-    std::int64_t length = at + kRecord;
-    if (length >= kUserLogLimit) trim(node, log, path, length);
-    io::close_shared(node, log);
+    UserLog log(std::move(*opened));
+    // A partial record at the end (a node that stopped mid-write) is written over.
+    auto number = log.append(call_record(node));
+    if (!number) {
+        io::report_if_critical(node, number.error(), io::kWriteErrorText);
+        return;
+    }
+    if (*number * kRecord >= kUserLogLimit) trim(node, log, path, *number);
+    io::close_shared(node, log.file());
 }
 
 }  // namespace zq::users
