@@ -6,9 +6,9 @@
 #include <array>
 #include <system_error>
 
-#include "node/node.h"
 #include "transfer/file_blocks.h"
 #include "transfer/line_channel.h"
+#include "transfer/transfer_run.h"
 
 namespace zq::transfer {
 
@@ -31,12 +31,9 @@ void close_transfer_file(TransferState& state) {
 }  // namespace
 
 std::uint16_t ascii_receive(TransferContext& context, const AsciiReceiveOptions& options) {
-    Node& node = context.node;
     TransferState& state = context.state;
-    LineChannel line(node);
-    state.transfer_ok = false;
-    state.transfer_active = true;
-    state.transfer_start_time = static_cast<std::uint32_t>(node.clock.local_seconds());
+    LineChannel line(context.link);
+    TransferRun run(context, TransferRun::Start::Now);
 
     std::array<std::uint8_t, kSlots * kSlot> slots{};
     std::size_t slot = 0;
@@ -121,9 +118,7 @@ std::uint16_t ascii_receive(TransferContext& context, const AsciiReceiveOptions&
     }
     if (state.transfer_file >= 0 && ::close(state.transfer_file) != 0) success = false;
     state.transfer_file = -1;
-    finish_transfer_times(state, node.clock.local_seconds(), success);
-    state.transfer_active = false;
-    state.transfer_ok = success;
+    run.set_ok(success);
     if (success) return 0;
     context.display.message("\r\nCancelled");
     if (!context.receive_path.empty()) {
@@ -134,12 +129,9 @@ std::uint16_t ascii_receive(TransferContext& context, const AsciiReceiveOptions&
 }
 
 std::uint16_t ascii_send(TransferContext& context, const AsciiSendOptions& options) {
-    Node& node = context.node;
     TransferState& state = context.state;
-    LineChannel line(node);
-    state.transfer_ok = false;
-    state.transfer_active = true;
-    state.transfer_start_time = static_cast<std::uint32_t>(node.clock.local_seconds());
+    LineChannel line(context.link);
+    TransferRun run(context, TransferRun::Start::Now);
 
     bool aborted = false;
     bool read_failed = state.transfer_file < 0;
@@ -177,9 +169,7 @@ std::uint16_t ascii_send(TransferContext& context, const AsciiSendOptions& optio
     line.drain();
     close_transfer_file(state);
     bool success = !aborted && !read_failed;
-    finish_transfer_times(state, node.clock.local_seconds(), success);
-    state.transfer_active = false;
-    state.transfer_ok = success;
+    run.set_ok(success);
     return success ? 0 : 1;
 }
 

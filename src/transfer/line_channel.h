@@ -1,15 +1,13 @@
 #pragma once
 // The transfer engines' view of the caller's line: bytes with a time-out, blocks out, carrier.
-// It sits on the serial driver and the node's clock; input is taken from the line in blocks and
+// It sits on the link's line and clock; input is taken from the line in blocks and
 // handed out from a local buffer, so the per-byte cost of a protocol loop is an index increment.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-namespace zq {
-struct Node;
-}
+#include "transfer/transfer_link.h"
 
 namespace zq::transfer {
 
@@ -19,7 +17,7 @@ inline constexpr int kNoCarrier = -3;
 
 class LineChannel {
 public:
-    explicit LineChannel(Node& node) : node_(node) {}
+    explicit LineChannel(const TransferLink& link) : line_(*link.line), clock_(link.clock) {}
 
     // The next byte, or kTimedOut when none came within timeout_ms, or kNoCarrier.
     int read_byte(std::int64_t timeout_ms);
@@ -45,13 +43,14 @@ public:
 
     std::int64_t now_ms();
     void pause_ms(std::int64_t ms);
-    Node& node() { return node_; }
+    TransferLine& line() { return line_; }
 
 private:
     bool fill();
     bool wait_input(std::int64_t deadline_ms);
 
-    Node& node_;
+    TransferLine& line_;
+    platform::Clock& clock_;
     std::array<std::uint8_t, 16384> buffer_{};
     std::size_t start_ = 0;
     std::size_t end_ = 0;

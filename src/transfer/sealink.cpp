@@ -12,10 +12,10 @@
 #include <ctime>
 #include <system_error>
 
-#include "node/node.h"
 #include "transfer/file_blocks.h"
 #include "transfer/line_channel.h"
 #include "transfer/sealink_block.h"
+#include "transfer/transfer_run.h"
 #include "transfer/xmodem_block.h"
 
 namespace zq::transfer {
@@ -87,11 +87,9 @@ std::uint16_t dos_time_of(std::time_t modified) {
 }  // namespace
 
 SealinkReceiveResult sealink_receive(TransferContext& context, const SealinkReceiveOptions& options) {
-    Node& node = context.node;
-    TransferState& state = context.state;
     StatusDisplay& display = context.display;
-    console::TransferWindow& window = node.console.transfer;
-    LineChannel line(node);
+    console::TransferWindow& window = context.window();
+    LineChannel line(context.link);
     SealinkReceiveResult result;
     window.xfer_protocol = "SeaLink";
     window.xfer_block_size = kBlockSize;
@@ -99,27 +97,22 @@ SealinkReceiveResult sealink_receive(TransferContext& context, const SealinkRece
     window.xfer_caller_program = "Unknown";
     window.xfer_direction = 1;
     ++window.xfer_file_index;
-    state.transfer_ok = false;
-    state.transfer_active = true;
-    state.transfer_start_time = 0;
-    state.transfer_end_time = 0;
+    TransferRun run(context, TransferRun::Start::AtFirstBlock, TransferRun::FailedTimes::Cleared);
 
     std::optional<std::filesystem::path> final_path;
     if (options.name) {
         final_path = platform::join_outside_name(options.folder, *options.name, options.name_rule);
         if (!final_path || name_taken(*final_path)) {
             display.message(final_path ? "File exists" : "Unsafe file name");
-            state.transfer_active = false;
             return result;
         }
         window.xfer_filename = *options.name;
     }
-    auto temporary = create_temporary(options.folder, node.config.node_number);
+    auto temporary = create_temporary(options.folder, context.link.node_number);
     if (!temporary) {
         char first[16];
-        std::snprintf(first, sizeof first, "-ZQ%02d000.$$$", std::clamp<int>(node.config.node_number, 0, 99));
+        std::snprintf(first, sizeof first, "-ZQ%02d000.$$$", std::clamp<int>(context.link.node_number, 0, 99));
         display.message("  Cannot create " + (options.folder / first).string() + "\n");
-        state.transfer_active = false;
         return result;
     }
 
@@ -247,8 +240,7 @@ SealinkReceiveResult sealink_receive(TransferContext& context, const SealinkRece
                         window.xfer_filename = name;
                     }
                     send_answer(line, ACK, 0);
-                    if (state.transfer_start_time == 0)
-                        state.transfer_start_time = static_cast<std::uint32_t>(node.clock.local_seconds());
+                    run.begin();
                     if (header.length != 0) {
                         block_count = (static_cast<std::int64_t>(header.length) + 127) / 128 + 1;
                         remaining = header.length;
@@ -280,17 +272,7 @@ SealinkReceiveResult sealink_receive(TransferContext& context, const SealinkRece
     }
     if (!result.path) std::filesystem::remove(temporary->path, ignored);
     if (step == Step::Complete && !data_arrived) result.end_of_batch = true;
-    if (result.path) {
-        if (state.transfer_start_time == 0)
-            state.transfer_start_time = static_cast<std::uint32_t>(node.clock.local_seconds());
-        finish_transfer_times(state, node.clock.local_seconds(), true);
-        state.transfer_ok = true;
-    } else if (step == Step::Fail) {
-        state.transfer_start_time = 0;
-        state.transfer_end_time = 0;
-        state.transfer_seconds = 0;
-    }
-    state.transfer_active = false;
+    run.set_ok(result.path.has_value());
     return result;
 }
 
@@ -299,12 +281,10 @@ namespace {
 // numbered_answers is set when the receiver numbered any of its answers, as SeaLink receivers do
 // and plain Xmodem receivers do not.
 // The line is shared by the files of a batch: bytes it has taken in belong to the next file.
-bool send_one(TransferContext& context, LineChannel& line, const std::optional<std::filesystem::path>& path,
-              bool& numbered_answers) {
-    Node& node = context.node;
-    TransferState& state = context.state;
+bool send_one(TransferContext& context, TransferRun& run, LineChannel& line,
+              const std::optional<std::filesystem::path>& path, bool& numbered_answers) {
     StatusDisplay& display = context.display;
-    console::TransferWindow& window = node.console.transfer;
+    console::TransferWindow& window = context.window();
 
     int fd = -1;
     std::int64_t block_count = 0;  // block 0, the data blocks; the EOT goes out as block_count
@@ -429,8 +409,7 @@ bool send_one(TransferContext& context, LineChannel& line, const std::optional<s
             if (next < block_count) {
                 packet.clear();
                 if (next == 0) {
-                    if (state.transfer_start_time == 0)
-                        state.transfer_start_time = static_cast<std::uint32_t>(node.clock.local_seconds());
+                    run.begin();
                     auto zero = header.encode();
                     xmodem_build_block(packet, 0, zero, kBlockSize, check != Check::Checksum);
                 } else {
@@ -485,25 +464,24 @@ bool send_one(TransferContext& context, LineChannel& line, const std::optional<s
 
 bool sealink_send_file(TransferContext& context, const std::optional<std::filesystem::path>& path) {
     bool numbered_answers = false;
-    LineChannel line(context.node);
-    return send_one(context, line, path, numbered_answers);
+    LineChannel line(context.link);
+    TransferRun run(context, TransferRun::Start::AtFirstBlock);
+    run.set_ok(send_one(context, run, line, path, numbered_answers));
+    return run.ok();
 }
 
 SealinkSendReport sealink_send_files(TransferContext& context, std::span<const std::filesystem::path> files) {
     SealinkSendReport report;
-    TransferState& state = context.state;
-    console::TransferWindow& window = context.node.console.transfer;
+    console::TransferWindow& window = context.window();
     window.xfer_protocol = "SeaLink";
     window.xfer_block_size = kBlockSize;
     window.xfer_caller_program = "Unknown";
     window.xfer_direction = 0;
     window.xfer_files_total = static_cast<std::uint16_t>(files.size());
-    state.transfer_ok = false;
-    state.transfer_active = true;
-    state.transfer_start_time = 0;
+    TransferRun run(context, TransferRun::Start::AtFirstBlock);
     bool failed = false;
     bool numbered_answers = false;
-    LineChannel line(context.node);
+    LineChannel line(context.link);
     for (const auto& file : files) {
         ++window.xfer_file_index;
         std::error_code error;
@@ -511,19 +489,17 @@ SealinkSendReport sealink_send_files(TransferContext& context, std::span<const s
             report.skipped.push_back(file);
             continue;
         }
-        if (!send_one(context, line, file, numbered_answers)) {
+        if (!send_one(context, run, line, file, numbered_answers)) {
             failed = true;
             break;
         }
         report.sent.push_back(file);
     }
     // A plain Xmodem receiver takes one file and is gone: it has no batch to end.
-    if (!failed && numbered_answers) failed = !send_one(context, line, std::nullopt, numbered_answers);
+    if (!failed && numbered_answers) failed = !send_one(context, run, line, std::nullopt, numbered_answers);
     if (!failed) context.display.show("End Send", false, kBlockSize, 0);
     report.ok = !failed && report.skipped.empty();
-    finish_transfer_times(state, context.node.clock.local_seconds(), report.ok);
-    state.transfer_ok = report.ok;
-    state.transfer_active = false;
+    run.set_ok(report.ok);
     return report;
 }
 

@@ -6,9 +6,7 @@
 #include <functional>
 #include <string_view>
 
-namespace zq {
-struct Node;
-}
+#include "transfer/transfer_link.h"
 
 namespace zq::transfer {
 
@@ -16,7 +14,8 @@ class StatusDisplay {
 public:
     static constexpr std::int64_t kRedrawMs = 250;
 
-    explicit StatusDisplay(Node& node) : node_(node) {}
+    // Shows nothing until bound to a link (the transfer context does that).
+    void bind(const TransferLink& link);
 
     // status: the window's status field; error counts one error.
     void show(std::string_view status, bool error, std::uint16_t block_size, std::uint32_t block);
@@ -26,7 +25,10 @@ public:
     std::function<void(std::string_view)> trace;
 
 private:
-    Node& node_;
+    platform::Clock* clock_ = nullptr;
+    console::TransferWindow* window_ = nullptr;
+    platform::ScreenBuffer* screen_ = nullptr;
+    std::uint8_t attribute_ = 0;
     std::int64_t last_draw_ms_ = -1'000'000;
 };
 

@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "node/node.h"
 #include "transfer/crc.h"
 #include "transfer/file_blocks.h"
 #include "transfer/line_channel.h"
+#include "transfer/transfer_run.h"
 #include "transfer/xmodem_block.h"
 
 namespace zq::transfer {
@@ -80,17 +80,14 @@ std::string status_of_bad_header(int byte) {
 }  // namespace
 
 std::uint16_t xmodem_receive(TransferContext& context, std::string_view) {
-    Node& node = context.node;
     TransferState& state = context.state;
     StatusDisplay& display = context.display;
-    LineChannel line(node);
+    LineChannel line(context.link);
     std::uint16_t block_size = state.one_k_mode ? 1024 : 128;
     std::uint32_t blocks = 0;
     if (state.transfer_file >= 0) ::lseek(state.transfer_file, 0, SEEK_SET);
 
-    state.transfer_active = true;
-    state.transfer_ok = false;
-    state.transfer_start_time = 0;
+    TransferRun run(context, TransferRun::Start::AtFirstBlock);
     line.discard_input();
 
     bool failed = !line.on_line() || !send_and_wait(line, state.crc_mode ? CRC_REQUEST : NAK);
@@ -121,7 +118,7 @@ std::uint16_t xmodem_receive(TransferContext& context, std::string_view) {
         if (first_pass) {
             first_pass = false;
             display.show("Start", false, block_size, blocks);
-            state.transfer_start_time = static_cast<std::uint32_t>(node.clock.local_seconds());
+            run.begin();
         }
         if (context.abort_requested()) {
             display.message("Aborted by Sysop\n");
@@ -185,20 +182,14 @@ std::uint16_t xmodem_receive(TransferContext& context, std::string_view) {
         if (!send_and_wait(line, error ? NAK : ACK)) failed = true;
     }
 
-    finish_transfer_times(state, node.clock.local_seconds(), false);
+    bool success = eot_seen && !error && !failed;
+    run.finish(success);
     if (failed) line.send_byte(CAN);
     if (eot_seen) line.send_byte(ACK);
     line.drain();
     close_transfer_file(state);
     line.purge(kQuietAfterReceiveMs);
-    state.transfer_active = false;
-
-    bool success = eot_seen && !error && !failed;
-    if (success) {
-        finish_transfer_times(state, state.transfer_end_time, true);
-        state.transfer_ok = true;
-        return 0;
-    }
+    if (success) return 0;
     line.send_byte(CAN);
     display.message("\r\nCancelled");
     if (!context.receive_path.empty()) {
@@ -209,10 +200,9 @@ std::uint16_t xmodem_receive(TransferContext& context, std::string_view) {
 }
 
 std::uint16_t xmodem_send(TransferContext& context, std::string_view) {
-    Node& node = context.node;
     TransferState& state = context.state;
     StatusDisplay& display = context.display;
-    LineChannel line(node);
+    LineChannel line(context.link);
     int fd = state.transfer_file;
     std::size_t block_size = state.one_k_mode ? 1024 : 128;
     struct stat info {};
@@ -221,10 +211,8 @@ std::uint16_t xmodem_send(TransferContext& context, std::string_view) {
         return done + static_cast<std::uint32_t>((file_size - offset + static_cast<off_t>(block_size) - 1) /
                                                  static_cast<off_t>(block_size));
     };
-    node.console.transfer.xfer_blocks_total = total_from(0, 0);
+    context.window().xfer_blocks_total = total_from(0, 0);
     state.crc_mode = false;
-    state.transfer_ok = false;
-    state.transfer_start_time = 0;
     if (fd >= 0) ::lseek(fd, 0, SEEK_SET);
 
     std::array<std::uint8_t, 1024> data{};
@@ -240,7 +228,7 @@ std::uint16_t xmodem_send(TransferContext& context, std::string_view) {
         block_offset = offset;
     };
     read_block_at(0);
-    state.transfer_active = true;
+    TransferRun run(context, TransferRun::Start::AtFirstBlock);
     // A receiver started first has already asked: its request survives the purge, or it would be
     // seconds until it asks again.
     int early_request = line.discard_input();
@@ -259,7 +247,7 @@ std::uint16_t xmodem_send(TransferContext& context, std::string_view) {
             break;
         }
         if (early_request == NAK || early_request == CRC_REQUEST) answer = early_request;
-        else answer = wait_for_handshake(line, node.config.transfer_start_wait);
+        else answer = wait_for_handshake(line, context.link.start_wait_seconds);
         early_request = -1;
         if (answer == CRC_REQUEST) {
             state.crc_mode = true;
@@ -275,7 +263,7 @@ std::uint16_t xmodem_send(TransferContext& context, std::string_view) {
             }
         } else if (answer == CAN) {
             display.show("CAN", true, static_cast<std::uint16_t>(block_size), number);
-        } else if (answer == NAK && state.transfer_start_time == 0) {
+        } else if (answer == NAK && !run.begun()) {
             // The receiver's start request in checksum mode, not a refused block.
         } else {
             display.show("NAK", true, static_cast<std::uint16_t>(block_size), number);
@@ -287,7 +275,7 @@ std::uint16_t xmodem_send(TransferContext& context, std::string_view) {
                 if (!state.crc_mode && block_size == 1024) {
                     block_size = 128;
                     read_block_at(block_offset);
-                    node.console.transfer.xfer_blocks_total = total_from(block_offset, number - 1);
+                    context.window().xfer_blocks_total = total_from(block_offset, number - 1);
                 }
             }
         }
@@ -298,8 +286,8 @@ std::uint16_t xmodem_send(TransferContext& context, std::string_view) {
             break;
         }
         if (answer != CAN && line.on_line() && !complete) {
-            if (state.transfer_start_time == 0) {
-                state.transfer_start_time = static_cast<std::uint32_t>(node.clock.local_seconds());
+            if (!run.begun()) {
+                run.begin();
                 display.show("Start", false, static_cast<std::uint16_t>(block_size), number);
             }
             packet.clear();
@@ -310,16 +298,15 @@ std::uint16_t xmodem_send(TransferContext& context, std::string_view) {
         }
     } while (answer != CAN && !complete && retries < kMaxRetries && line.on_line());
 
-    finish_transfer_times(state, node.clock.local_seconds(), complete);
-    state.transfer_active = false;
-    if (complete && !aborted && line.on_line()) {
+    bool success = complete && !aborted && line.on_line();
+    run.finish(success);
+    if (success) {
         display.show("EOT", false, static_cast<std::uint16_t>(block_size), number);
         for (int sent = 0; sent < kMaxEots && line.on_line(); ++sent) {
             line.send_byte(EOT);
-            if (wait_for_handshake(line, node.config.transfer_start_wait) == ACK) break;
+            if (wait_for_handshake(line, context.link.start_wait_seconds) == ACK) break;
         }
         close_transfer_file(state);
-        state.transfer_ok = true;
         return 0;
     }
     if (line.on_line() && answer != CAN && !aborted) line.send_byte(CAN);

@@ -1,21 +1,20 @@
 #include "transfer/zmodem_link.h"
 
-#include "node/node.h"
 
 namespace zq::transfer::zmodem {
 
 namespace {
 
 // Twice the line rate in bytes of garbage before a header is given up as bad.
-std::size_t garbage_limit(Node& node) {
-    std::size_t rate = node.com.current_rate ? node.com.current_rate : 38400;
+std::size_t garbage_limit(const TransferLink& link) {
+    std::size_t rate = link.line_rate ? link.line_rate : 38400;
     return 2 * rate;
 }
 
 }  // namespace
 
 ZmodemLink::ZmodemLink(TransferContext& context, LineChannel& line)
-    : context_(context), line_(line), reader_(garbage_limit(context.node)) {}
+    : context_(context), line_(line), reader_(garbage_limit(context.link)) {}
 
 int ZmodemLink::get_header(Header& header) {
     reader_.expect_header();

@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "node/com_port.h"
-#include "node/node.h"
 #include "transfer/file_blocks.h"
+#include "transfer/transfer_run.h"
 #include "transfer/zmodem_link.h"
 
 namespace zq::transfer {
@@ -38,7 +37,7 @@ struct Receiver {
     std::uint64_t rx_bytes = 0;
     std::filesystem::path current_path;  // the file being received
 
-    Receiver(TransferContext& c, const ZmodemReceiveOptions& o) : context(c), options(o), line(c.node), link(c, line) {}
+    Receiver(TransferContext& c, const ZmodemReceiveOptions& o) : context(c), options(o), line(c.link), link(c, line) {}
 
     void send_position(int type) { link.send_hex_header(type, position_header(static_cast<std::uint32_t>(rx_bytes))); }
     void show(int type) { link.show_frame(type, rx_bytes, 128); }
@@ -228,7 +227,7 @@ FileOutcome Receiver::receive_file() {
     if (options.upper_case_names)
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    context.node.console.transfer.xfer_filename = name;
+    context.window().xfer_filename = name;
     auto skip = [&](std::string_view why) {
         context.display.message(why);
         header_type = ZSKIP;
@@ -265,7 +264,7 @@ FileOutcome Receiver::receive_file() {
         }
     }
     if (info.length) {
-        context.node.console.transfer.xfer_blocks_total = static_cast<std::uint32_t>((*info.length + 127) / 128);
+        context.window().xfer_blocks_total = static_cast<std::uint32_t>((*info.length + 127) / 128);
     }
     FileWriter writer(fd);
     FileOutcome outcome = take_data(writer);
@@ -316,13 +315,10 @@ ZmodemFileInfo parse_file_info(std::span<const std::uint8_t> subpacket) {
 ZmodemReceiveReport zmodem_receive_files(TransferContext& context, const ZmodemReceiveOptions& options) {
     ZmodemReceiveReport report;
     Receiver receiver(context, options);
-    TransferState& state = context.state;
-    state.transfer_active = true;
-    state.transfer_ok = false;
-    state.transfer_start_time = static_cast<std::uint32_t>(context.node.clock.local_seconds());
-    context.node.console.transfer.xfer_protocol = "Zmodem";
-    context.node.console.transfer.xfer_block_size = 128;
-    context.node.console.transfer.xfer_blocks_total = 0;
+    TransferRun run(context, TransferRun::Start::Now);
+    context.window().xfer_protocol = "Zmodem";
+    context.window().xfer_block_size = 128;
+    context.window().xfer_blocks_total = 0;
 
     int files = 0;
     int type = receiver.handshake();
@@ -333,7 +329,7 @@ ZmodemReceiveReport zmodem_receive_files(TransferContext& context, const ZmodemR
             break;
         }
         if (type != ZFILE) {
-            serial::com_flush_output(context.node);
+            context.link.line->discard_output();
             context.display.message("Sending CAN");
             receiver.link.cancel();
             break;
@@ -344,10 +340,10 @@ ZmodemReceiveReport zmodem_receive_files(TransferContext& context, const ZmodemR
             report.ok = true;
             break;
         }
-        ++context.node.console.transfer.xfer_file_index;
+        ++context.window().xfer_file_index;
         FileOutcome outcome = receiver.receive_file();
         if (outcome == FileOutcome::Failed) {
-            serial::com_flush_output(context.node);
+            context.link.line->discard_output();
             receiver.link.cancel();
             break;
         }
@@ -359,9 +355,7 @@ ZmodemReceiveReport zmodem_receive_files(TransferContext& context, const ZmodemR
         }
         type = receiver.handshake();
     }
-    finish_transfer_times(state, context.node.clock.local_seconds(), report.ok);
-    state.transfer_ok = report.ok;
-    state.transfer_active = false;
+    run.set_ok(report.ok);
     return report;
 }
 

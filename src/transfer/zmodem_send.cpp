@@ -9,9 +9,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "node/node.h"
 #include "transfer/crc.h"
 #include "transfer/file_blocks.h"
+#include "transfer/transfer_run.h"
 #include "transfer/zmodem_link.h"
 
 namespace zq::transfer {
@@ -70,8 +70,8 @@ struct Sender {
     std::uint16_t ramp_interval = 1;
     std::uint16_t ramp_count = 0;
 
-    explicit Sender(TransferContext& c) : context(c), line(c.node), link(c, line) {
-        std::uint32_t rate = c.node.com.current_rate ? c.node.com.current_rate : 38400;
+    explicit Sender(TransferContext& c) : context(c), line(c.link), link(c, line) {
+        std::uint32_t rate = c.link.line_rate ? c.link.line_rate : 38400;
         link.rx_timeout_ms = std::max<std::int64_t>(10'000, 614'400 / rate * 100);
     }
 
@@ -145,13 +145,13 @@ bool Sender::reposition(FileFeed& feed, bool count_error) {
 
 FileOutcome Sender::data_phase(FileFeed& feed, std::uint64_t length) {
     context.display.message("Sending file...");
-    std::uint32_t rate = context.node.com.current_rate ? context.node.com.current_rate : 38400;
+    std::uint32_t rate = context.link.line_rate ? context.link.line_rate : 38400;
     block_max = zmodem_block_max(rate, rx_buffer_len);
     block_len = block_max;
     ramp_interval = 1;
     ramp_count = 0;
-    context.node.console.transfer.xfer_block_size = block_len;
-    context.node.console.transfer.xfer_blocks_total = static_cast<std::uint32_t>((length + block_len - 1) / block_len);
+    context.window().xfer_block_size = block_len;
+    context.window().xfer_blocks_total = static_cast<std::uint32_t>((length + block_len - 1) / block_len);
 
     enum class Next { Frame, Sync, EndOfFile };
     auto talking = receiver_talking();
@@ -352,11 +352,8 @@ ZmodemSendReport zmodem_send_files(TransferContext& context, std::span<const std
                                    const ZmodemSendOptions& options) {
     ZmodemSendReport report;
     Sender sender(context);
-    TransferState& state = context.state;
-    console::TransferWindow& window = context.node.console.transfer;
-    state.transfer_active = true;
-    state.transfer_ok = false;
-    state.transfer_start_time = static_cast<std::uint32_t>(context.node.clock.local_seconds());
+    console::TransferWindow& window = context.window();
+    TransferRun run(context, TransferRun::Start::Now);
     window.xfer_caller_program = "Unknown";
     window.xfer_file_index = 0;
 
@@ -411,9 +408,7 @@ ZmodemSendReport zmodem_send_files(TransferContext& context, std::span<const std
     std::size_t tried = report.sent.size() + report.skipped.size() + report.failed.size();
     for (std::size_t index = tried; index < files.size(); ++index) report.failed.push_back(files[index]);
     if (!report.started) report.failed.assign(files.begin(), files.end());
-    state.transfer_ok = report.all_sent();
-    finish_transfer_times(state, context.node.clock.local_seconds(), state.transfer_ok);
-    state.transfer_active = false;
+    run.set_ok(report.all_sent());
     return report;
 }
 

@@ -24,11 +24,11 @@
 #include <string_view>
 #include <vector>
 
-#include "node/com_port.h"
-#include "node/node.h"
+#include "console/transfer_window.h"
 #include "platform/clock.h"
-#include "platform/host_settings.h"
+#include "platform/screen_buffer.h"
 #include "transfer/ascii.h"
+#include "transfer/device_line.h"
 #include "transfer/sealink.h"
 #include "transfer/status_display.h"
 #include "transfer/stdio_line.h"
@@ -200,23 +200,27 @@ int main(int argc, char** argv) {
 
     RawTerminal raw_terminal(STDIN_FILENO);
     zq::platform::SystemClock clock;
-    auto settings = zq::platform::HostSettings::read(std::filesystem::current_path(),
-                                                     [](const std::string&) { return std::nullopt; });
-    auto node = std::make_unique<zq::Node>(std::move(settings), clock);
-    if (arguments.wait_seconds > 0) node->config.transfer_start_wait = static_cast<std::int16_t>(arguments.wait_seconds);
-    node->com.device = std::make_unique<zq::transfer::StdioLine>(STDIN_FILENO, STDOUT_FILENO);
-    node->com.port_open = true;
-    node->com.current_rate = 38400;
+    zq::transfer::StdioLine stdio(STDIN_FILENO, STDOUT_FILENO);
+    zq::console::TransferWindow window;
+    zq::platform::ScreenBuffer screen;
+    zq::transfer::TransferLink link{
+        .line = std::make_shared<zq::transfer::DeviceLine>(stdio, clock),
+        .clock = clock,
+        .window = window,
+        .screen = screen,
+        .line_rate = 38400,
+        .start_wait_seconds = arguments.wait_seconds > 0 ? arguments.wait_seconds : 90,
+    };
 
     zq::transfer::TransferState state;
-    zq::transfer::StatusDisplay display(*node);
+    zq::transfer::StatusDisplay display;
     if (arguments.verbose)
         display.trace = [](std::string_view text) {
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
             while (!text.empty() && (text.front() == '\n' || text.front() == '\r')) text.remove_prefix(1);
             std::fprintf(stderr, "zqxfer: %.*s\n", static_cast<int>(text.size()), text.data());
         };
-    zq::transfer::TransferContext context{*node, state, display, {}, {}};
+    zq::transfer::TransferContext context{link, state, display};
     int status = 0;
     switch (arguments.protocol) {
         case 'z': status = run_zmodem(context, arguments); break;
@@ -225,6 +229,6 @@ int main(int argc, char** argv) {
         default: status = run_xmodem(context, arguments); break;
     }
     // The last bytes (an ACK, the closing exchange) must reach the peer before we go.
-    zq::serial::com_flush(*node);
+    link.line->push_output();
     return status;
 }

@@ -12,6 +12,7 @@
 #include "node/node.h"
 #include "serial/line_device.h"
 #include "test_node.h"
+#include "transfer/node_link.h"
 #include "transfer/status_display.h"
 #include "transfer/transfer_context.h"
 
@@ -51,8 +52,8 @@ struct TransferBench {
     zq::testing::TestNode node;
     PeerLine* line = nullptr;
     TransferState state;
-    StatusDisplay display{*node};
-    TransferContext context{*node, state, display, {}, {}};
+    StatusDisplay display;
+    TransferContext context{node_link(*node), state, display};
 
     TransferBench() {
         auto device = std::make_unique<PeerLine>();

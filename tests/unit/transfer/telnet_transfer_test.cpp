@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "serial/socket_line.h"
 #include "test_node.h"
+#include "transfer/node_link.h"
 #include "transfer/sealink.h"
 #include "transfer/status_display.h"
 #include "transfer/transfer_context.h"
@@ -195,8 +196,7 @@ protected:
         node->com.device = std::move(*board_made);
         node->com.port_open = true;
         node->com.current_rate = 38400;
-        display = std::make_unique<StatusDisplay>(*node);
-        context = std::make_unique<TransferContext>(TransferContext{*node, state, *display, {}, {}});
+        context = std::make_unique<TransferContext>(node_link(*node), state, display);
         source = folder.path() / "source";
         target = folder.path() / "target";
         std::filesystem::create_directories(source);
@@ -212,7 +212,7 @@ protected:
     std::unique_ptr<SocketLine> caller;
     std::unique_ptr<Node> node;
     TransferState state;
-    std::unique_ptr<StatusDisplay> display;
+    StatusDisplay display;
     std::unique_ptr<TransferContext> context;
     std::filesystem::path source, target;
     std::vector<std::pair<std::string, std::string>> files;
