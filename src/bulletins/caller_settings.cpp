@@ -79,7 +79,7 @@ void reset_call_state(Node& node) {
     term.stacked_input.clear();
     term.wrapped = false;
     term.key_sequence = io::KeySequence::None;
-    term.chat_keys.fill(0);
+    node.chat_screen.recent_keys.fill(0);
     term.screen_length = 24;
     term.force_upper = false;
     term.plain_characters = false;

@@ -87,10 +87,11 @@ void wait_for_input(Node& node, std::int64_t deadline_ms) {
     node.clock.wait(std::span(fds.data(), count), deadline_ms);
 }
 
-bool chat_quit_typed(TerminalState& term, std::uint8_t key) {
-    std::rotate(term.chat_keys.begin(), term.chat_keys.begin() + 1, term.chat_keys.end());
-    term.chat_keys.back() = static_cast<std::uint8_t>(std::toupper(key));
-    return std::memcmp(term.chat_keys.data(), "//QUIT", 6) == 0;
+bool chat_quit_typed(ChatScreen& chat, std::uint8_t key) {
+    auto& keys = chat.recent_keys;
+    std::rotate(keys.begin(), keys.begin() + 1, keys.end());
+    keys.back() = static_cast<std::uint8_t>(std::toupper(key));
+    return std::memcmp(keys.data(), "//QUIT", 6) == 0;
 }
 
 std::string edit_line(Node& node, Echo echo, std::size_t maximum, int column, bool from_ask) {
@@ -99,10 +100,10 @@ std::string edit_line(Node& node, Echo echo, std::size_t maximum, int column, bo
     term.wrapped = false;
     for (;;) {
         std::uint8_t key = get_key(node, KeyMode::Wait);
-        if (node.console.chat_mode && chat_quit_typed(term, key)) {
+        if (node.console.chat_mode && chat_quit_typed(node.chat_screen, key)) {
             if (buffer.size() < maximum) buffer.push_back(static_cast<char>(key));
             echo_char(node, key);
-            term.chat_keys.fill(0);
+            node.chat_screen.recent_keys.fill(0);
             node.console.chat_mode = false;
             return buffer;
         }
@@ -175,7 +176,7 @@ std::uint8_t get_key(Node& node, KeyMode mode) {
         } else if (std::uint8_t byte = 0; !node.call.local_session && serial::com_receive_byte(node, byte)) {
             key = byte;
         }
-        if (key && term.split_screen) select_chat_half(node, source == KeySource::Sysop ? ChatHalf::Sysop : ChatHalf::Caller);
+        if (key && node.chat_screen.split) select_chat_half(node, source == KeySource::Sysop ? ChatHalf::Sysop : ChatHalf::Caller);
         if (key && !term.raw_input) key = decode_cursor_keys(term, *key);
         if (key && term.force_upper) key = static_cast<std::uint8_t>(std::toupper(*key));
         if (!caller_connected(node)) key = term.enter_char;

@@ -231,32 +231,33 @@ void clear_output_abort(Node& node) {
 }
 
 void begin_split_screen(Node& node) {
-    TerminalState& term = node.term;
-    if (term.split_screen) return;
-    term.split_screen = true;
-    term.chat_half = ChatHalf::Caller;
-    term.other_half = half_window(ChatHalf::Sysop);
+    ChatScreen& chat = node.chat_screen;
+    if (chat.split) return;
+    chat.split = true;
+    chat.half = ChatHalf::Caller;
+    chat.other_half = half_window(ChatHalf::Sysop);
     platform::TextWindow caller = half_window(ChatHalf::Caller);
-    term.mirror.set_window(caller);
-    term.mirror.move_cursor(caller.top, caller.left);
+    node.term.mirror.set_window(caller);
+    node.term.mirror.move_cursor(caller.top, caller.left);
 }
 
 void end_split_screen(Node& node) {
-    TerminalState& term = node.term;
-    if (!term.split_screen) return;
-    term.split_screen = false;
-    term.mirror.set_window(platform::AnsiMirror::caller_area());
+    ChatScreen& chat = node.chat_screen;
+    if (!chat.split) return;
+    chat.split = false;
+    node.term.mirror.set_window(platform::AnsiMirror::caller_area());
 }
 
 void select_chat_half(Node& node, ChatHalf half) {
-    TerminalState& term = node.term;
-    if (!term.split_screen || term.chat_half == half) return;
-    platform::TextWindow leaving = term.mirror.window();
-    platform::TextWindow entering = term.other_half;
-    term.mirror.set_window(entering);
-    term.mirror.move_cursor(entering.row, entering.column);
-    term.other_half = leaving;
-    term.chat_half = half;
+    ChatScreen& chat = node.chat_screen;
+    if (!chat.split || chat.half == half) return;
+    platform::AnsiMirror& mirror = node.term.mirror;
+    platform::TextWindow leaving = mirror.window();
+    platform::TextWindow entering = chat.other_half;
+    mirror.set_window(entering);
+    mirror.move_cursor(entering.row, entering.column);
+    chat.other_half = leaving;
+    chat.half = half;
 }
 
 }  // namespace zq::io

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "node/chat_screen.h"
 #include "node/terminal_state.h"
 
 namespace zq {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "node/call_state.h"
+#include "node/chat_screen.h"
 #include "node/com_port.h"
 #include "node/communications_area.h"
 #include "node/config.h"
@@ -48,6 +49,7 @@ struct Node {
     console::ExpandedMemory ems;
     std::unique_ptr<chat::CommunicationsArea> comm_area;
     io::TerminalState term{screen};
+    io::ChatScreen chat_screen;
     io::MessageBuffer message_buffer;
     io::TimeLimitState limits;
     bulletins::StatsState stats;

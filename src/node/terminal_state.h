@@ -22,9 +22,6 @@ enum class KeySequence {
     Bracket,   // ESC "[" seen, waiting for the final letter
 };
 
-// Split-screen chat: which half of the caller area the local cursor is in.
-enum class ChatHalf { Caller, Sysop };
-
 struct TerminalState {
     explicit TerminalState(platform::ScreenBuffer& screen) : mirror(screen) {}
 
@@ -56,13 +53,9 @@ struct TerminalState {
 
     // Input decoding.
     KeySequence key_sequence = KeySequence::None;
-    std::array<std::uint8_t, 6> chat_keys{};   // the last six keys typed during chat, oldest first
 
-    // The local screen's view of the caller's text (rows 0-18, or two halves in chat).
+    // The local screen's view of the caller's text (rows 0-18, or two halves in chat: ChatScreen).
     platform::AnsiMirror mirror;
-    bool split_screen = false;
-    ChatHalf chat_half = ChatHalf::Caller;
-    platform::TextWindow other_half;    // the half that is not active, with its cursor
 
     // Output on its way to the line and its copies.
     std::string line_output;            // flushed before every wait for input and when large

@@ -272,7 +272,7 @@ TEST(SysopKeys, ChatUntilEitherSideQuits) {
         EXPECT_NE(sent.find(c.shown), std::string::npos) << sent;
         EXPECT_NE(sent.find("\r\nExit Chat Mode"), std::string::npos);
         EXPECT_FALSE(b->console.chat_mode);
-        EXPECT_FALSE(b->term.split_screen);
+        EXPECT_FALSE(b->chat_screen.split);
         EXPECT_TRUE(b->console.keyboard_on);
         EXPECT_TRUE(b->console.sysop_available);
         EXPECT_TRUE(b->call.connected());
