@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "io/caller_input.h"
+#include "io/colour.h"
 
 namespace zq::io {
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "io/colour.h"
 #include "node/chat_screen.h"
 #include "node/terminal_state.h"
 
@@ -26,18 +27,6 @@ inline constexpr std::string_view kEnterPrompt = "Depress [Enter]";
 
 // Line output is handed to the line in pieces of this many bytes.
 inline constexpr std::size_t kLineChunk = 1024;
-
-// Colour codes of set_colour: the configured ANSI colours, and the reset.
-enum Colour : int {
-    kColourBulletin = 7,
-    kColourListing1 = 8,
-    kColourListing2 = 9,
-    kColourListing3 = 10,
-    kColourMail = 11,
-    kColourFile = 12,
-    kColourMenu = 13,
-    kColourReset = 14,
-};
 
 // True while the caller is on line (carrier present, or a local session). A carrier found
 // gone is noted in the call state here, so every dialogue sees the loss at once.

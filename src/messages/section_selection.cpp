@@ -20,28 +20,28 @@ std::string fill_number(std::string_view format, int number) { return fill(forma
 }  // namespace
 
 void list_sections(SectionChooser& chooser) {
-    SectionPrompter& prompter = chooser.prompter;
-    if (!prompter.connected()) return;
-    prompter.use_mail_colour();
-    prompter.reset_page_count();
-    prompter.put_line(kListHeading);
+    io::CallerDialogue& dialogue = chooser.dialogue;
+    if (!dialogue.connected()) return;
+    dialogue.set_colour(io::kColourMail);
+    dialogue.start_listing();
+    dialogue.put_line(kListHeading);
     bool second_of_pair = false;
     for (int section = 1; section <= kMaxSections; ++section) {
         if (!section_listed(chooser.config, chooser.caller, section)) continue;
         const std::string entry = section_list_entry(section, section_name(chooser.config, section));
         if (second_of_pair) {
-            prompter.put_line_paged(entry);
+            dialogue.put_line_paged(entry);
         } else {
-            prompter.put_text(entry);
+            dialogue.put_text(entry);
         }
         second_of_pair = !second_of_pair;
     }
-    prompter.put_line_paged("");
+    dialogue.put_line_paged("");
 }
 
 bool select_section(SectionChooser& chooser, SelectionForm form) {
     MessageBase& base = chooser.base;
-    SectionPrompter& prompter = chooser.prompter;
+    io::CallerDialogue& dialogue = chooser.dialogue;
     const core::BbsConfig& config = chooser.config;
     const bool interactive = form == SelectionForm::Interactive;
 
@@ -54,8 +54,8 @@ bool select_section(SectionChooser& chooser, SelectionForm form) {
     while (interactive || in_range) {
         if (interactive) {
             number = -1;
-            while (number < 1 && prompter.connected()) {
-                const std::int32_t answer = prompter.ask_number(kSectionPrompt, kMaxSections);
+            while (number < 1 && dialogue.connected()) {
+                const std::int32_t answer = dialogue.ask_number(kSectionPrompt, kMaxSections);
                 if (answer == -1) {
                     list_sections(chooser);
                 } else if (answer <= 0) {
@@ -69,7 +69,7 @@ bool select_section(SectionChooser& chooser, SelectionForm form) {
         base.set_section_number(number);
 
         if (chooser.caller.level < section_min_level(config, number)) {
-            prompter.put_line(interactive ? std::string(kLevelTooLowText)
+            dialogue.put_line(interactive ? std::string(kLevelTooLowText)
                                           : fill_number(kLevelTooLowDirectFormat, number));
         } else if (section_in_use(section_name(config, number)) &&
                    !section_denied(config, chooser.caller, number)) {
@@ -78,23 +78,23 @@ bool select_section(SectionChooser& chooser, SelectionForm form) {
             if (error == 0) {
                 open = true;
                 if (interactive) {
-                    prompter.put_line(fill(fill_number(kSectionOpenedFormat, number), "%s",
+                    dialogue.put_line(fill(fill_number(kSectionOpenedFormat, number), "%s",
                                            section_name(config, number)));
                 }
             } else {
                 if (error == platform::kDosAccessDenied) {
-                    prompter.put_line(fill_number(kSectionLockedFormat, number));
+                    dialogue.put_line(fill_number(kSectionLockedFormat, number));
                 } else if (interactive) {
-                    prompter.put_line(kUnableToAccessText);
+                    dialogue.put_line(kUnableToAccessText);
                 }
-                if (interactive) prompter.put_line(kSelectAnotherText);
+                if (interactive) dialogue.put_line(kSelectAnotherText);
             }
         }
 
         // An ordinary section ends the selection either way; a conference section that could
         // not be opened gives the caller another choice.
         if (open || number <= config.mail_section_count) break;
-        if (!interactive || !prompter.connected()) break;
+        if (!interactive || !dialogue.connected()) break;
     }
 
     if (number < 1) number = 1;

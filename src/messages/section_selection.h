@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "io/caller_dialogue.h"
 #include "messages/message_base.h"
 #include "messages/section_access.h"
 #include "node/config.h"
@@ -20,27 +21,6 @@ inline constexpr std::string_view kSelectAnotherText = "Please Select Another Se
 inline constexpr std::string_view kSectionOpenedFormat = "Section %d: %s";
 inline constexpr std::string_view kListHeading = "\r\nMail Sections:";
 
-// The caller's side of the dialogue: what the selection needs from caller output and input.
-class SectionPrompter {
-public:
-    virtual ~SectionPrompter() = default;
-    // Carrier present (or a local session).
-    virtual bool connected() = 0;
-    // The configured mail colour for what follows.
-    virtual void use_mail_colour() = 0;
-    // Starts the pager's line count again.
-    virtual void reset_page_count() = 0;
-    // Text without a line end.
-    virtual void put_text(std::string_view text) = 0;
-    // Text and a line end.
-    virtual void put_line(std::string_view text) = 0;
-    // Text and a line end, counted by the pager (which may stop the output).
-    virtual void put_line_paged(std::string_view text) = 0;
-    // The number prompt: a number from 0 to largest (asking again on anything else), 0 for an
-    // empty answer or a caller who has gone, -1 for "?".
-    virtual std::int32_t ask_number(std::string_view prompt, std::int32_t largest) = 0;
-};
-
 enum class SelectionForm { Interactive, Direct };
 
 // Everything a selection works with.
@@ -49,7 +29,7 @@ struct SectionChooser {
     const platform::DosPaths& paths;
     const CallerAccess& caller;
     MessageBase& base;
-    SectionPrompter& prompter;
+    io::CallerDialogue& dialogue;
 };
 
 // Shows the sections the caller may use, two to a line.

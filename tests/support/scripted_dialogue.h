@@ -28,6 +28,9 @@ public:
     const std::string& transcript() const { return transcript_; }
     void clear_transcript() { transcript_.clear(); }
     int colour() const { return colour_; }
+    // Paged lines since the listing started; the largest number the last ask_number allowed.
+    int paged_lines() const { return paged_; }
+    std::int32_t largest_asked() const { return largest_asked_; }
     int screens_cleared() const { return clears_; }
 
     bool connected() override { return connected_; }
@@ -42,7 +45,8 @@ public:
     void put_line_paged(std::string_view text) override {
         if (stopped_) return;
         put_line(text);
-        if (stop_after_ > 0 && ++paged_ >= stop_after_) stopped_ = true;
+        ++paged_;
+        if (stop_after_ > 0 && paged_ >= stop_after_) stopped_ = true;
     }
     void start_listing() override {
         paged_ = 0;
@@ -66,6 +70,7 @@ public:
         return reply.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(reply[0])));
     }
     std::int32_t ask_number(std::string_view prompt, std::int32_t largest) override {
+        largest_asked_ = largest;
         for (;;) {
             std::string reply = ask(prompt, 10, io::Echo::Text);
             if (reply.empty() || !connected_) return 0;
@@ -120,6 +125,7 @@ private:
     bool hang_up_when_done_ = false;
     int colour_ = 0;
     int clears_ = 0;
+    std::int32_t largest_asked_ = 0;
 };
 
 }  // namespace zq::testing

@@ -9,6 +9,7 @@
 #include "messages/section_files.h"
 #include "platform/host_settings.h"
 #include "platform/share_file.h"
+#include "scripted_dialogue.h"
 #include "section_bytes.h"
 
 namespace zq::messages {
@@ -16,41 +17,12 @@ namespace {
 
 using testing::TempDir;
 
-// The caller's side, scripted: answers come from a list; when it runs out the caller has gone.
-class ScriptedPrompter : public SectionPrompter {
-public:
-    explicit ScriptedPrompter(std::deque<std::int32_t> answers) : answers_(std::move(answers)) {}
-
-    bool connected() override { return connected_; }
-    void use_mail_colour() override { output += "<mail>"; }
-    void reset_page_count() override { paged = 0; }
-    void put_text(std::string_view text) override { output += text; }
-    void put_line(std::string_view text) override { (output += text) += "\n"; }
-    void put_line_paged(std::string_view text) override {
-        put_line(text);
-        ++paged;
-    }
-    std::int32_t ask_number(std::string_view prompt, std::int32_t largest) override {
-        EXPECT_EQ(largest, 80);
-        (output += prompt) += "\n";
-        ++asked;
-        if (answers_.empty()) {
-            connected_ = false;
-            return 0;
-        }
-        const std::int32_t answer = answers_.front();
-        answers_.pop_front();
-        return answer;
-    }
-
-    std::string output;
-    int paged = 0;
-    int asked = 0;
-
-private:
-    std::deque<std::int32_t> answers_;
-    bool connected_ = true;
-};
+// The caller's answers at the section prompt; when they run out the caller has gone.
+zq::testing::ScriptedDialogue caller_answering(std::initializer_list<std::string> answers) {
+    zq::testing::ScriptedDialogue dialogue({answers.begin(), answers.end()});
+    dialogue.hang_up_when_done();
+    return dialogue;
+}
 
 // Ten ordinary sections and two conference sections (60 for conference 1, 61 for conference 2).
 core::BbsConfig board(const std::filesystem::path& message_dir) {
@@ -124,22 +96,23 @@ TEST(ListSections, TwoToALineAndAnOddLastEntryWaitsForTheClosingLine) {
     const platform::DosPaths paths(settings);
     MessageBase base;
     const CallerAccess who = caller(5, {2});
-    ScriptedPrompter prompter({});
-    SectionChooser chooser{config, paths, who, base, prompter};
+    auto dialogue = caller_answering({});
+    SectionChooser chooser{config, paths, who, base, dialogue};
     list_sections(chooser);
-    EXPECT_EQ(prompter.output,
-              "<mail>\r\nMail Sections:\n"
-              "01: General                          04: None                             \n"
-              "05: Busy                             07: Members                          \n"
-              "09: Echo                             61: NONE                             \n"
-              "\n");
-    EXPECT_EQ(prompter.paged, 4);
+    EXPECT_EQ(dialogue.colour(), io::kColourMail);
+    EXPECT_EQ(dialogue.transcript(),
+              "\r\nMail Sections:\r\n"
+              "01: General                          04: None                             \r\n"
+              "05: Busy                             07: Members                          \r\n"
+              "09: Echo                             61: NONE                             \r\n"
+              "\r\n");
+    EXPECT_EQ(dialogue.paged_lines(), 4);
 
-    ScriptedPrompter odd({});
+    auto odd = caller_answering({});
     const CallerAccess plain = caller(5);
     SectionChooser odd_chooser{config, paths, plain, base, odd};
     list_sections(odd_chooser);
-    EXPECT_NE(odd.output.find("09: Echo                             \n"), std::string::npos);
+    EXPECT_NE(odd.transcript().find("09: Echo                             \r\n"), std::string::npos);
 }
 
 class SelectSection : public ::testing::Test {
@@ -147,14 +120,19 @@ protected:
     SelectSection() : config_(board(dir_.path())), paths_(settings_) {}
 
     // Runs a selection; returns whether a section is open, the dialogue in output_.
-    bool select(std::deque<std::int32_t> answers, const CallerAccess& who,
+    bool select(std::initializer_list<std::string> answers, const CallerAccess& who,
                 SelectionForm form = SelectionForm::Interactive, int direct_number = 0) {
-        ScriptedPrompter prompter(std::move(answers));
+        auto dialogue = caller_answering(answers);
         base_.set_section_number(direct_number);
-        SectionChooser chooser{config_, paths_, who, base_, prompter};
+        SectionChooser chooser{config_, paths_, who, base_, dialogue};
         const bool open = select_section(chooser, form);
-        output_ = prompter.output;
-        asked_ = prompter.asked;
+        output_ = dialogue.transcript();
+        asked_ = 0;
+        for (auto at = output_.find(kSectionPrompt); at != std::string::npos; at = output_.find(kSectionPrompt, at + 1))
+            ++asked_;
+        if (asked_ > 0) {
+            EXPECT_EQ(dialogue.largest_asked(), 80);
+        }
         return open;
     }
     // Another node's hold on a section.
@@ -175,11 +153,12 @@ protected:
     int asked_ = 0;
 };
 
-constexpr std::string_view kPrompt = "Section Number ('?' to List, [Enter] to Abort)? \n";
+// The section prompt and the caller's answer to it.
+std::string asked(std::string_view answer) { return std::string(kSectionPrompt) + std::string(answer) + "\r\n"; }
 
 TEST_F(SelectSection, OpensTheChosenSection) {
-    EXPECT_TRUE(select({1}, caller(1)));
-    EXPECT_EQ(output_, std::string(kPrompt) + "Section 1: General\n");
+    EXPECT_TRUE(select({"1"}, caller(1)));
+    EXPECT_EQ(output_, asked("1") + "Section 1: General\r\n");
     EXPECT_TRUE(base_.is_open());
     EXPECT_EQ(base_.section_number(), 1);
     EXPECT_EQ(base_.position(), 0);
@@ -187,7 +166,7 @@ TEST_F(SelectSection, OpensTheChosenSection) {
 }
 
 TEST_F(SelectSection, QuestionMarkListsAndAnEmptyAnswerAborts) {
-    EXPECT_FALSE(select({-1, 0}, caller(1)));
+    EXPECT_FALSE(select({"?", ""}, caller(1)));
     EXPECT_EQ(asked_, 2);
     EXPECT_NE(output_.find("Mail Sections:"), std::string::npos);
     EXPECT_EQ(base_.section_number(), 1);   // an aborted choice leaves section 1 current
@@ -201,48 +180,49 @@ TEST_F(SelectSection, RefusalsOfOrdinarySectionsEndTheCommand) {
         std::string shown;
     };
     const Case cases[] = {
-        {"level too low", 7, caller(4), "You're Access Level is too Low to Access that Mail Section\n"},
+        {"level too low", 7, caller(4), "You're Access Level is too Low to Access that Mail Section\r\n"},
         {"not in use", 3, caller(10), ""},
         {"hidden", 6, caller(8), ""},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(select({c.section, 1}, c.who)) << c.what;
-        EXPECT_EQ(output_, std::string(kPrompt) + c.shown) << c.what;
+        const std::string number = std::to_string(c.section);
+        EXPECT_FALSE(select({number, "1"}, c.who)) << c.what;
+        EXPECT_EQ(output_, asked(number) + c.shown) << c.what;
         EXPECT_FALSE(base_.is_open()) << c.what;
     }
-    EXPECT_TRUE(select({6}, caller(9)));
-    EXPECT_TRUE(select({7}, caller(5)));
+    EXPECT_TRUE(select({"6"}, caller(9)));
+    EXPECT_TRUE(select({"7"}, caller(5)));
 }
 
 TEST_F(SelectSection, ALockedOrdinarySectionEndsTheCommandALockedConferenceSectionAsksAgain) {
     platform::ShareFile five = hold(5);
-    EXPECT_FALSE(select({5, 1}, caller(1)));
-    EXPECT_EQ(output_, std::string(kPrompt) +
-                           "Section 5 is Currently Locked by Another Caller\n"
-                           "Please Select Another Section, or Depress [Enter] to Abort.\n");
+    EXPECT_FALSE(select({"5", "1"}, caller(1)));
+    EXPECT_EQ(output_, asked("5") +
+                           "Section 5 is Currently Locked by Another Caller\r\n"
+                           "Please Select Another Section, or Depress [Enter] to Abort.\r\n");
 
     platform::ShareFile sixty = hold(60);
-    EXPECT_TRUE(select({60, 1}, caller(5, {1})));
-    EXPECT_EQ(output_, std::string(kPrompt) +
-                           "Section 60 is Currently Locked by Another Caller\n"
-                           "Please Select Another Section, or Depress [Enter] to Abort.\n" +
-                           std::string(kPrompt) + "Section 1: General\n");
+    EXPECT_TRUE(select({"60", "1"}, caller(5, {1})));
+    EXPECT_EQ(output_, asked("60") +
+                           "Section 60 is Currently Locked by Another Caller\r\n"
+                           "Please Select Another Section, or Depress [Enter] to Abort.\r\n" +
+                           asked("1") + "Section 1: General\r\n");
 
     // A conference section refused without a word asks again too.
-    EXPECT_FALSE(select({60, 0}, caller(5)));
+    EXPECT_FALSE(select({"60", ""}, caller(5)));
     EXPECT_EQ(asked_, 2);
 }
 
 TEST_F(SelectSection, TheSysopOpensConferenceSectionsWithoutBeingAMember) {
-    EXPECT_TRUE(select({60}, caller(10)));
-    EXPECT_EQ(output_, std::string(kPrompt) + "Section 60: Conference Sixty\n");
+    EXPECT_TRUE(select({"60"}, caller(10)));
+    EXPECT_EQ(output_, asked("60") + "Section 60: Conference Sixty\r\n");
 }
 
 TEST_F(SelectSection, AnotherFailureIsReportedOnlyToTheInteractiveCaller) {
     config_.message_path = (dir_ / "missing").string() + "/";
-    EXPECT_FALSE(select({1}, caller(1)));
-    EXPECT_EQ(output_, std::string(kPrompt) + "Unable to Access that Section\n"
-                                              "Please Select Another Section, or Depress [Enter] to Abort.\n");
+    EXPECT_FALSE(select({"1"}, caller(1)));
+    EXPECT_EQ(output_, asked("1") + "Unable to Access that Section\r\n"
+                                    "Please Select Another Section, or Depress [Enter] to Abort.\r\n");
     EXPECT_FALSE(select({}, caller(1), SelectionForm::Direct, 1));
     EXPECT_EQ(output_, "");
 }
@@ -253,11 +233,11 @@ TEST_F(SelectSection, TheDirectFormOpensTheCurrentNumber) {
     EXPECT_EQ(base_.section_number(), 9);
 
     EXPECT_FALSE(select({}, caller(4), SelectionForm::Direct, 7));
-    EXPECT_EQ(output_, "Access Level too Low for Section 7\n");
+    EXPECT_EQ(output_, "Access Level too Low for Section 7\r\n");
 
     platform::ShareFile five = hold(5);
     EXPECT_FALSE(select({}, caller(1), SelectionForm::Direct, 5));
-    EXPECT_EQ(output_, "Section 5 is Currently Locked by Another Caller\n");
+    EXPECT_EQ(output_, "Section 5 is Currently Locked by Another Caller\r\n");
 
     EXPECT_FALSE(select({}, caller(10), SelectionForm::Direct, 81));
     EXPECT_FALSE(select({}, caller(10), SelectionForm::Direct, 0));

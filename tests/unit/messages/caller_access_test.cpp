@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "messages/caller_prompter.h"
+#include "io/node_dialogue.h"
+#include "messages/caller_access.h"
+#include "messages/section_selection.h"
 #include "messages/message_base.h"
 #include "test_node.h"
 
@@ -17,16 +19,16 @@ std::string screen_text(const platform::ScreenBuffer& screen) {
     return text;
 }
 
-TEST(CallerPrompter, TheSelectionDialogueTalksToTheCallerOnLine) {
+TEST(CallerAccess, TheSelectionDialogueTalksToTheCallerOnLine) {
     testing::TestNode t;
     t->call.local_session = true;
     t->call.caller_level = 2;
     for (char key : std::string("?\r1\r")) t->console.local_keys.push_back(static_cast<std::uint8_t>(key));
 
-    CallerPrompter prompter(*t);
+    io::NodeDialogue dialogue(*t);
     CallerAccess access = caller_access(*t);
     MessageBase base(t->config.message_buffer_size);
-    SectionChooser chooser{t->config, t->paths, access, base, prompter};
+    SectionChooser chooser{t->config, t->paths, access, base, dialogue};
     ASSERT_TRUE(select_section(chooser, SelectionForm::Interactive));
     EXPECT_EQ(base.section_number(), 1);
 
@@ -36,7 +38,7 @@ TEST(CallerPrompter, TheSelectionDialogueTalksToTheCallerOnLine) {
     EXPECT_NE(shown.find("Section 1: General Mail"), std::string::npos);
 }
 
-TEST(CallerPrompter, AccessComesFromTheCallAndTheCallersRecord) {
+TEST(CallerAccess, AccessComesFromTheCallAndTheCallersRecord) {
     testing::TestNode t;
     t->call.caller_level = 7;
     t->user.record.set_member(3, true);
