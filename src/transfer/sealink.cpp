@@ -101,7 +101,7 @@ SealinkReceiveResult sealink_receive(TransferContext& context, const SealinkRece
 
     std::optional<std::filesystem::path> final_path;
     if (options.name) {
-        final_path = platform::join_outside_name(options.folder, *options.name, options.name_rule);
+        final_path = platform::join_outside_name(options.folder, *options.name, name_rule_of(options.names));
         if (!final_path || name_taken(*final_path)) {
             display.message(final_path ? "File exists" : "Unsafe file name");
             return result;
@@ -226,18 +226,14 @@ SealinkReceiveResult sealink_receive(TransferContext& context, const SealinkRece
                     }
                     SealinkFileHeader header = SealinkFileHeader::decode(reader.data());
                     if (!options.name && header.length != 0) {
-                        std::string name = header.name;
-                        if (options.upper_case_names)
-                            std::transform(name.begin(), name.end(), name.begin(),
-                                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
                         // The sender's name is a suggestion: one safe name in our folder, and
                         // never one that is taken.
-                        final_path = platform::join_outside_name(options.folder, name, options.name_rule);
+                        final_path = received_file_path(options.folder, header.name, options.names);
                         if (!final_path || name_taken(*final_path)) {
                             fail(final_path ? "File exists" : "Unsafe file name");
                             break;
                         }
-                        window.xfer_filename = name;
+                        window.xfer_filename = final_path->filename().string();
                     }
                     send_answer(line, ACK, 0);
                     run.begin();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "transfer/received_name.h"
 #include "transfer/transfer_context.h"
 
 namespace zq::transfer {
@@ -20,8 +20,8 @@ struct SealinkReceiveOptions {
     std::filesystem::path folder;     // where the file is stored
     // The name the file is stored under; without one (the batch call) block 0 names it.
     std::optional<std::string> name;
-    platform::NameRule name_rule = platform::NameRule::Dos83;
-    bool upper_case_names = true;     // a name from block 0 is stored in upper case
+    // How block 0's name becomes the stored one; a given name must already be of this form.
+    ReceivedNames names = ReceivedNames::Dos83;
 };
 
 struct SealinkReceiveResult {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "transfer/file_blocks.h"
 #include "transfer/transfer_run.h"
@@ -23,7 +22,7 @@ constexpr int kTries = 10;
 constexpr std::uint8_t kReceiverFlags = CANFDX | CANOVIO | CANBRK | CANFC32;
 constexpr std::size_t kFileInfoMax = 1024;
 
-enum class FileOutcome { Complete, Skipped, Failed };
+enum class FileOutcome { Complete, Skipped, Refused, Failed };
 
 struct Receiver {
     TransferContext& context;
@@ -223,19 +222,16 @@ FileOutcome Receiver::take_data(FileWriter& file) {
 
 FileOutcome Receiver::receive_file() {
     ZmodemFileInfo info = parse_file_info(file_info);
-    std::string name = info.name;
-    if (options.upper_case_names)
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    context.window().xfer_filename = name;
-    auto skip = [&](std::string_view why) {
+    auto skip = [&](std::string_view why, FileOutcome outcome = FileOutcome::Skipped) {
         context.display.message(why);
         header_type = ZSKIP;
-        return FileOutcome::Skipped;
+        return outcome;
     };
-    // The sender's name is only a suggestion: it must be one safe name inside our folder.
-    auto path = platform::join_outside_name(options.folder, name, options.name_rule);
-    if (!path) return skip("Unsafe file name");
+    // The sender's name is only a suggestion: what is stored is one safe name inside our folder.
+    auto path = received_file_path(options.folder, info.name, options.names);
+    if (!path) return skip("Unsafe file name", FileOutcome::Refused);
+    std::string name = path->filename().string();
+    context.window().xfer_filename = name;
     current_path = *path;
 
     rx_bytes = 0;
@@ -350,11 +346,14 @@ ZmodemReceiveReport zmodem_receive_files(TransferContext& context, const ZmodemR
         if (outcome == FileOutcome::Complete) {
             ++files;
             report.received.push_back(receiver.current_path);
+        } else if (outcome == FileOutcome::Refused) {
+            report.refused.push_back(parse_file_info(receiver.file_info).name);
         } else {
             report.skipped.push_back(parse_file_info(receiver.file_info).name);
         }
         type = receiver.handshake();
     }
+    if (!report.refused.empty()) report.ok = false;
     run.set_ok(report.ok);
     return report;
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "transfer/received_name.h"
 #include "transfer/transfer_context.h"
 
 namespace zq::transfer {
@@ -19,16 +19,18 @@ struct ZmodemReceiveOptions {
     // A sender's resume request may continue a shorter existing file; otherwise an existing file
     // is never touched.
     bool allow_resume = false;
-    platform::NameRule name_rule = platform::NameRule::Dos83;
-    bool upper_case_names = true;
+    // How a sender's name becomes the stored one.
+    ReceivedNames names = ReceivedNames::Dos83;
     // Files taken in one call, 0 for no limit; at the limit the session is closed.
     int max_files = 1;
 };
 
 struct ZmodemReceiveReport {
+    // The session ended properly and no offered file was refused.
     bool ok = false;
     std::vector<std::filesystem::path> received;  // complete files, in order
-    std::vector<std::string> skipped;              // names the sender offered and we refused
+    std::vector<std::string> skipped;              // offered names we have complete already
+    std::vector<std::string> refused;              // offered names no safe file could be made for
 };
 
 ZmodemReceiveReport zmodem_receive_files(TransferContext& context, const ZmodemReceiveOptions& options);

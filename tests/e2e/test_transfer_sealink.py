@@ -43,6 +43,12 @@ class SealinkBetweenZqxfers(unittest.TestCase):
         self.assertNotEqual(ours, 0)
         self.assertEqual(theirs, 0)
         self.assertEqual(os.listdir(self.target), ["random.bin"])
+        # A batch that brings no file at all is no success for the receiver either.
+        os.remove(os.path.join(self.target, "random.bin"))
+        ours, theirs, _, _ = self.transfer(["empty.bin"])
+        self.assertNotEqual(ours, 0)
+        self.assertEqual(theirs, 1)
+        self.assertEqual(os.listdir(self.target), [])
 
     def test_existing_file_is_kept(self):
         kept = os.path.join(self.target, "random.bin")

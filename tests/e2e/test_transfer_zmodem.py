@@ -44,8 +44,8 @@ class ZmodemAgainstLrzsz(unittest.TestCase):
         for name in names or self.files:
             self.assertEqual(self.read(os.path.join(self.target, name)), self.files[name], name)
 
-    def receive_from_sz(self, sz_options, names=None, resume=False):
-        ours = [ZQXFER, "receive", "-z", "-v"] + (["-r"] if resume else []) + [self.target]
+    def receive_from_sz(self, sz_options, names=None, resume=False, dos_names=False):
+        ours = [ZQXFER, "receive", "-z", "-v"] + (["-r"] if resume else []) + (["-8"] if dos_names else []) + [self.target]
         theirs, status, err_sz, err = run_pair(["sz", "-q"] + sz_options + self.sources(names), ours)
         return theirs, status, err_sz, err
 
@@ -76,9 +76,29 @@ class ZmodemAgainstLrzsz(unittest.TestCase):
         self.assertEqual(ours, 0, err)
         self.assertEqual(self.read(os.path.join(self.target, "medium.bin")), keep)
         self.assert_received(["random.bin"])
-        # A resume request changes nothing unless this side allows resuming.
+        # A resume request changes nothing unless this side allows resuming; a batch whose every
+        # file was skipped received nothing.
         theirs, ours, _, err = self.receive_from_sz(["-r"], ["medium.bin"])
         self.assertEqual(self.read(os.path.join(self.target, "medium.bin")), keep)
+        self.assertEqual(ours, 1, err)
+        self.assertIn(b"nothing received: all 1 offered files skipped", err)
+
+    def test_sender_names_made_safe(self):
+        data = b"named\r\n" * 100
+        offered = ["long file name.txt", ".zq-hidden", "-rf"]
+        for name in offered:
+            self.write(os.path.join(self.source, name), data)
+        for dos_names, stored in ((False, ["long file name.txt", "zq-hidden", "rf"]),
+                                  (True, ["LONGFILE.TXT", "ZQ-HIDDE", "RF"])):
+            with self.subTest(dos_names=dos_names):
+                shutil.rmtree(self.target)
+                os.makedirs(self.target)
+                self.files = dict.fromkeys(offered, data)
+                theirs, ours, _, err = self.receive_from_sz([], offered, dos_names=dos_names)
+                self.assertEqual((theirs, ours), (0, 0), err)
+                self.assertEqual(sorted(os.listdir(self.target)), sorted(stored))
+                for name in stored:
+                    self.assertEqual(self.read(os.path.join(self.target, name)), data)
 
     def test_resume_from_sz(self):
         data = self.files["medium.bin"]

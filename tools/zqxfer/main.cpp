@@ -4,13 +4,15 @@
 //   zqxfer send    -x|-c|-k FILE        Xmodem (checksum or CRC as the receiver asks), 1K-Xmodem
 //   zqxfer receive -x|-c|-k FILE        Xmodem checksum, CRC, 1K; FILE must not exist yet
 //   zqxfer send    -z FILE...           Zmodem batch
-//   zqxfer receive -z [-r] DIR          Zmodem into DIR; -r lets a sender resume a partial file
+//   zqxfer receive -z [-r] [-8] DIR     Zmodem into DIR; -r lets a sender resume a partial file
 //   zqxfer send    -s FILE...           SeaLink batch
-//   zqxfer receive -s DIR               SeaLink batch into DIR
+//   zqxfer receive -s [-8] DIR          SeaLink batch into DIR
+// A received file is stored under the sender's name made safe (no path, no leading "." or "-"),
+// or with -8 under the DOS 8.3 form of it, as the board stores uploads.
 //   zqxfer send    -a FILE              the text as it stands, then CTRL-Z
 //   zqxfer receive -a FILE              text up to CTRL-Z (CTRL-C aborts), stored in 128-byte slots
 // Options: -v traces events on standard error, -w SECONDS sets the wait for a transfer to start.
-// Exit status 0 on success, 1 when a transfer failed, 2 for a usage error.
+// Exit status 0 on success, 1 when a transfer failed or a batch brought no file, 2 for a usage error.
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
@@ -44,13 +46,14 @@ struct Arguments {
     char protocol = 0;  // a, x, c, k, s or z
     bool verbose = false;
     bool resume = false;
+    bool dos_names = false;
     int wait_seconds = -1;
     std::vector<std::string> paths;
 };
 
 int usage() {
-    std::fputs("usage: zqxfer send -a|-x|-c|-k FILE | send -s|-z FILE... | receive -a|-x|-c|-k FILE | receive -s DIR\n"
-               "       zqxfer receive -z [-r] DIR\n"
+    std::fputs("usage: zqxfer send -a|-x|-c|-k FILE | send -s|-z FILE... | receive -a|-x|-c|-k FILE\n"
+               "       zqxfer receive -z [-r] [-8] DIR | receive -s [-8] DIR\n"
                "       options: -v (trace on standard error), -w SECONDS (start wait)\n",
                stderr);
     return 2;
@@ -70,6 +73,8 @@ bool parse(int argc, char** argv, Arguments& arguments) {
             arguments.verbose = true;
         } else if (word == "-r") {
             arguments.resume = true;
+        } else if (word == "-8") {
+            arguments.dos_names = true;
         } else if (word == "-w" && i + 1 < argc) {
             char* end = nullptr;
             long value = std::strtol(argv[++i], &end, 10);
@@ -133,6 +138,17 @@ int run_ascii(zq::transfer::TransferContext& context, const Arguments& arguments
     return zq::transfer::ascii_receive(context) == 0 ? 0 : 1;
 }
 
+zq::transfer::ReceivedNames received_names(const Arguments& arguments) {
+    return arguments.dos_names ? zq::transfer::ReceivedNames::Dos83 : zq::transfer::ReceivedNames::AsSent;
+}
+
+// A batch that ended properly with no file in it is still no transfer.
+int nothing_received(std::size_t skipped) {
+    if (skipped > 0) std::fprintf(stderr, "zqxfer: nothing received: all %zu offered files skipped\n", skipped);
+    else std::fputs("zqxfer: nothing received\n", stderr);
+    return 1;
+}
+
 int run_sealink(zq::transfer::TransferContext& context, const Arguments& arguments) {
     if (arguments.send) {
         std::vector<std::filesystem::path> files(arguments.paths.begin(), arguments.paths.end());
@@ -140,11 +156,10 @@ int run_sealink(zq::transfer::TransferContext& context, const Arguments& argumen
     }
     zq::transfer::SealinkReceiveOptions options;
     options.folder = arguments.paths.front();
-    options.name_rule = zq::platform::NameRule::Plain;
-    options.upper_case_names = false;
-    for (;;) {
+    options.names = received_names(arguments);
+    for (int files = 0;; ++files) {
         auto received = zq::transfer::sealink_receive(context, options);
-        if (received.end_of_batch) return 0;
+        if (received.end_of_batch) return files > 0 ? 0 : nothing_received(0);
         if (!received.path) return 1;
     }
 }
@@ -160,10 +175,11 @@ int run_zmodem(zq::transfer::TransferContext& context, const Arguments& argument
     zq::transfer::ZmodemReceiveOptions options;
     options.folder = arguments.paths.front();
     options.allow_resume = arguments.resume;
-    options.name_rule = zq::platform::NameRule::Plain;
-    options.upper_case_names = false;
+    options.names = received_names(arguments);
     options.max_files = 0;
     auto report = zq::transfer::zmodem_receive_files(context, options);
+    for (const auto& name : report.refused) std::fprintf(stderr, "zqxfer: refused %s: no safe name for it\n", name.c_str());
+    if (report.ok && report.received.empty()) return nothing_received(report.skipped.size());
     return report.ok ? 0 : 1;
 }
 

@@ -352,14 +352,40 @@ TEST(SealinkReceive, NeverReplacesOrReusesFiles) {
     EXPECT_EQ(file_text(bench.folder / "-ZQ03000.$$$"), "someone else's");
     EXPECT_EQ(folder_names(bench.folder), (std::vector<std::string>{"-ZQ03000.$$$", "FILE.ZIP"}));
 
-    // Names that are not one safe 8.3 name are refused, given or offered.
-    for (std::optional<std::string> given : {std::optional<std::string>("../EVIL.BIN"), std::optional<std::string>()}) {
-        SealinkReceiveBench unsafe;
-        ScriptedSender offer{{block_zero(128, "LONGER-THAN-8.TEXT"), block(1, a), eot, eot}};
-        unsafe.line->peer = std::ref(offer);
-        unsafe.options.name = given;
-        EXPECT_FALSE(sealink_receive(unsafe.context, unsafe.options).path);
-        EXPECT_TRUE(folder_names(unsafe.folder).empty());
+    // A given name is the board's own choice: one that is not a safe 8.3 name is refused.
+    SealinkReceiveBench unsafe;
+    ScriptedSender offer{{block(1, a), eot, eot}};
+    unsafe.line->peer = std::ref(offer);
+    unsafe.options.name = "../EVIL.BIN";
+    EXPECT_FALSE(sealink_receive(unsafe.context, unsafe.options).path);
+    EXPECT_TRUE(folder_names(unsafe.folder).empty());
+}
+
+TEST(SealinkReceive, OfferedNamesStoredInDosFormOrRefused) {
+    const std::string a(128, 'a');
+    const std::string eot(1, EOT);
+    struct Case {
+        std::string offered;
+        std::optional<std::string> stored;  // nullopt: refused, a failed transfer
+    };
+    const Case cases[] = {
+        {"LONGER-THAN8.TEXT", "LONGER-T.TEX"}, {"long name.txt", "LONGNAME.TXT"},
+        {".zq-hidden", "ZQ-HIDDE"},             {"-ZQ01000.$$$", "ZQ01000.$$$"},
+        {"CON", std::nullopt},                  {"  ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        SealinkReceiveBench bench;
+        ScriptedSender sender{{block_zero(128, c.offered), block(1, a), eot, eot}};
+        bench.line->peer = std::ref(sender);
+        SealinkReceiveResult result = sealink_receive(bench.context, bench.options);
+        EXPECT_FALSE(result.end_of_batch);
+        EXPECT_EQ(bench.state.transfer_ok, c.stored.has_value());
+        EXPECT_EQ(folder_names(bench.folder), c.stored ? std::vector<std::string>{*c.stored} : std::vector<std::string>{});
+        ASSERT_EQ(result.path.has_value(), c.stored.has_value());
+        if (c.stored) {
+            EXPECT_EQ(file_text(*result.path), a);
+        }
     }
 }
 

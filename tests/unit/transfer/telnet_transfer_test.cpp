@@ -222,8 +222,7 @@ TEST_F(TelnetTransfer, ReceivesFromSz) {
     CallerRelay relay(*caller, {"sz", "-q", "every.bin", "random.bin"}, source);
     ZmodemReceiveOptions options;
     options.folder = target;
-    options.name_rule = platform::NameRule::Plain;
-    options.upper_case_names = false;
+    options.names = ReceivedNames::AsSent;
     options.max_files = 0;
     ZmodemReceiveReport report = zmodem_receive_files(*context, options);
     EXPECT_EQ(relay.finish(), 0);

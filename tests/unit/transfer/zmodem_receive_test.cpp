@@ -86,20 +86,49 @@ TEST(ZmodemReceive, BatchIntoFolder) {
     EXPECT_EQ(bench.sender.headers.back(), zmodem::ZFIN);
 }
 
-TEST(ZmodemReceive, RefusedNamesAndExistingFilesAreSkipped) {
+TEST(ZmodemReceive, SenderNamesStoredInDosFormOrRefused) {
+    struct Case {
+        std::string offered;
+        std::optional<std::string> stored;  // nullopt: refused, and the session fails
+    };
+    const Case cases[] = {
+        {"long file name.txt", "LONGFILE.TXT"}, {"../x", "X"},   {".zq-hidden", "ZQ-HIDDE"},
+        {"-rf", "RF"},                           {"CON", std::nullopt}, {"nul.txt", std::nullopt},
+        {"***", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        ReceiveBench bench;
+        bench.offer(c.offered, "data");
+        auto report = bench.run();
+        EXPECT_EQ(report.ok, c.stored.has_value());
+        EXPECT_EQ(bench.state.transfer_ok, c.stored.has_value());
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(bench.folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, c.stored ? std::vector<std::string>{*c.stored} : std::vector<std::string>{});
+        if (c.stored) {
+            EXPECT_EQ(read_file(bench.folder / *c.stored), "data");
+        } else {
+            EXPECT_EQ(report.refused, std::vector<std::string>{c.offered});
+            EXPECT_EQ(bench.sender.headers.back(), zmodem::ZFIN) << "a refused file is skipped, the session closes";
+        }
+    }
+}
+
+TEST(ZmodemReceive, ExistingFilesAndCaseTwinsAreSkipped) {
     ReceiveBench bench;
     write_file(bench.folder / "HAVE.TXT", "mine");
-    bench.offer("..", "escape");
     bench.offer("have.txt", "theirs, longer than mine");
-    bench.offer("much-too-long-name.text", "x");
-    bench.offer("ok.txt", "fine");
+    bench.offer("readme.txt", "first");
+    bench.offer("README.TXT", "second");
     auto report = bench.run();
     EXPECT_TRUE(report.ok);
-    EXPECT_EQ(report.skipped, (std::vector<std::string>{"..", "have.txt", "much-too-long-name.text"}));
+    EXPECT_EQ(report.skipped, (std::vector<std::string>{"have.txt", "README.TXT"}));
     EXPECT_EQ(read_file(bench.folder / "HAVE.TXT"), "mine");
-    EXPECT_EQ(read_file(bench.folder / "OK.TXT"), "fine");
+    EXPECT_EQ(read_file(bench.folder / "README.TXT"), "first");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bench.folder), {}), 2);
-    EXPECT_EQ(std::count(bench.sender.headers.begin(), bench.sender.headers.end(), zmodem::ZSKIP), 3);
+    EXPECT_EQ(std::count(bench.sender.headers.begin(), bench.sender.headers.end(), zmodem::ZSKIP), 2);
 }
 
 TEST(ZmodemReceive, ResumeOnlyWhenAllowedAndShorter) {
