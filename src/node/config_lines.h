@@ -60,13 +60,21 @@ struct LineRule {
     std::uint8_t first_index;     // element filled by first_line (0 for a plain field)
     std::uint8_t element_count;   // elements of the field (1 for a plain field)
     LineTarget target;
-    const char* field_name;       // for the configuration editor and diagnostics
+    const char* field_name;       // for the configuration editor, zqcfg and diagnostics
+    std::string_view default_value;   // a new board's value of every line, or "A|B|C": one per line
 };
 
 // Every rule; together they cover each line 1..1123 exactly once.
 std::span<const LineRule> config_line_rules();
 // The rule that reads line_number (1..1123), or null outside that range.
 const LineRule* config_line_rule(std::size_t line_number);
+
+// A new board's value of line_number (1..1123).
+std::string_view config_line_default(std::size_t line_number);
+
+// The line that holds element (counted from 1; 1 for a plain field) of the field that field_name
+// names, or nothing when there is no such field or element.
+std::optional<std::size_t> config_line_of(std::string_view field_name, std::size_t element = 1);
 
 // Lines whose one-character value keeps its case (the mail-section kind letters).
 constexpr bool keeps_case(std::size_t line_number) {
