@@ -33,7 +33,8 @@ REGISTRATION = [
 
 class TelnetCallers(unittest.TestCase):
     def setUp(self):
-        self.board = Board({65: "Test Board", 38: "9600", 163: "5"})
+        self.board = Board({"board_name": "Test Board", "max_baud_rate": "9600",
+                            "level_calls_per_day[1]": "5"})
         self.screen = self.board.path("screen.bin")
         self.node = self.board.start(["ZQ-BBS.CFG"], ZQBBS_COM2=f"telnet:127.0.0.1:{PORT}",
                                      ZQBBS_SCREEN=self.screen)

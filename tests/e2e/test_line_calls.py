@@ -98,7 +98,7 @@ class AnsweredCalls:
     caller = None
 
     def setUp(self):
-        self.board = Board({65: "Test Board", 38: "9600"})
+        self.board = Board({"board_name": "Test Board", "max_baud_rate": "9600"})
         self.screen = self.board.path("screen.bin")
         self.node = self.board.start(["ZQ-BBS.CFG"], ZQBBS_COM2=f"{self.protocol}:127.0.0.1:{self.port}",
                                      ZQBBS_SCREEN=self.screen)
@@ -166,7 +166,8 @@ class FrontEnd(unittest.TestCase):
     """A front end answers the call, then starts the node on the connection with its rate."""
 
     def setUp(self):
-        self.board = Board({65: "Test Board", 38: "9600", 37: "Y"})
+        self.board = Board({"board_name": "Test Board", "max_baud_rate": "9600",
+                            "front_end_mode": "Y"})
         self.node = None
 
     def tearDown(self):

@@ -17,7 +17,9 @@ USER_SIZE = 256
 LOG_SIZE = 120
 ENTER_PROMPT = "Depress [Enter]"
 # Behind a front end that owns the modem: no modem commands, and callers may call often.
-FRONT_END = {65: "Test Board", 38: "9600", 37: "Y", 10: "NONE", 13: "NONE", 51: "NONE", 163: "99"}
+FRONT_END = {"board_name": "Test Board", "max_baud_rate": "9600", "front_end_mode": "Y",
+             "modem_on_hook_string": "NONE", "modem_off_hook_string": "NONE", "modem_init_string": "NONE",
+             "level_calls_per_day[1]": "99"}
 
 
 def field(record, start, width):
@@ -123,7 +125,8 @@ class ManyNodes(unittest.TestCase):
         # Each node its own port and node number; the board's files are shared.
         self.board = Board(write_config=False)
         for node in range(1, self.NODES + 1):
-            self.board.write_config({**FRONT_END, 36: str(node), 376: str(node)}, f"NODE{node}.CFG")
+            self.board.write_config({**FRONT_END, "modem_port": str(node), "node_number": str(node)},
+                                    f"NODE{node}.CFG")
 
     def tearDown(self):
         self.board.cleanup()
@@ -207,7 +210,8 @@ class ManyNodes(unittest.TestCase):
 class MainMenu(unittest.TestCase):
     def setUp(self):
         # "V" is left out of the command list; level 9 gets an hour a day.
-        self.board = Board({**FRONT_END, 36: "1", 34: "R,S,T,U,W,X,Y,Z,!,@,#,$,%,^", 28: "60"})
+        self.board = Board({**FRONT_END, "modem_port": "1", "command_line_part2": "R,S,T,U,W,X,Y,Z,!,@,#,$,%,^",
+                            "level_time_limit[9]": "60"})
         with open(self.board.path("drive_c", "ZQ-BBS", "TEXT", "BULL001"), "wb") as f:
             f.write(b"Bulletin One: the board rules\r\n")
         self.front_end = FrontEnd(self.board, "ZQ-BBS.CFG", 1)
@@ -263,7 +267,7 @@ class MainMenu(unittest.TestCase):
 
 class Console(unittest.TestCase):
     def setUp(self):
-        self.board = Board({**FRONT_END, 36: "3", 376: "3"})
+        self.board = Board({**FRONT_END, "modem_port": "3", "node_number": "3"})
         self.screen = self.board.path("screen.bin")
         self.front_end = FrontEnd(self.board, "ZQ-BBS.CFG", 3, keys=True, ZQBBS_SCREEN=self.screen)
 
@@ -337,7 +341,8 @@ class Console(unittest.TestCase):
             stats[184 + (number - 1) * 30:184 + (number - 1) * 30 + len(entry)] = entry
         with open(self.board.path("drive_c", "ZQ-BBS", "STATS.BBS"), "wb") as f:
             f.write(stats)
-        self.board.write_config({65: "Test Board", 38: "9600", 36: "2"}, "WAIT.CFG")
+        self.board.write_config({"board_name": "Test Board", "max_baud_rate": "9600", "modem_port": "2"},
+                                "WAIT.CFG")
         node = subprocess.Popen([program("zq-bbs"), "WAIT.CFG"], cwd=self.board.dir,
                                 env=self.board.env(ZQBBS_SCREEN=self.screen), stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)

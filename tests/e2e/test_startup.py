@@ -41,9 +41,9 @@ class StartupFailures(unittest.TestCase):
 
     def test_fatal_settings(self):
         cases = [
-            ({36: "9"}, 8, b"Com Port Number Specified is Too High - Abort"),
-            ({490: "N"}, 22, b"Abort - ZQCOMM Not Loaded.  Please Load and Try Again."),
-            ({376: "0"}, 2, b"Abort"),
+            ({"modem_port": "9"}, 8, b"Com Port Number Specified is Too High - Abort"),
+            ({"use_resident_driver": "N"}, 22, b"Abort - ZQCOMM Not Loaded.  Please Load and Try Again."),
+            ({"node_number": "0"}, 2, b"Abort"),
         ]
         for lines, code, text in cases:
             with self.subTest(lines=lines):
@@ -56,7 +56,7 @@ class StartupFailures(unittest.TestCase):
 
 class RunningNode(unittest.TestCase):
     def setUp(self):
-        self.board = Board({65: "Test Board", 38: "9600"})
+        self.board = Board({"board_name": "Test Board", "max_baud_rate": "9600"})
         self.screen = self.board.path("screen.bin")
 
     def tearDown(self):

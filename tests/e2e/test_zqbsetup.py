@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from zqtest import Board, program, screen_rows, stop, wait_for
+from zqtest import Board, config_lines, program, screen_rows, stop, wait_for
 
 ESC = "\x1b"
 DOWN = "\x1b[B"
@@ -84,8 +84,10 @@ class Setup(unittest.TestCase):
         mode = os.stat(self.board.path("ZQ-BBS.CFG")).st_mode
         self.assertEqual(stat.S_IMODE(mode), 0o600)
         lines = self.lines()
-        answers = {53: "USERS.DAT", 376: "42", 36: "1", 488: "0x03f8", 369: "0x0c", 114: "0xef",
-                   78: "4", 38: "9600", 200: "Pat Sysop", 65: "Night Owl BBS"}
+        answers = config_lines({"user_file_name": "USERS.DAT", "node_number": "42", "modem_port": "1",
+                                "uart_base_address": "0x03f8", "interrupt_vector": "0x0c", "interrupt_mask": "0xef",
+                                "irq_number": "4", "max_baud_rate": "9600", "sysop_name": "Pat Sysop",
+                                "board_name": "Night Owl BBS"})
         defaults = default_lines(self.board)
         for number in range(1, 1124):
             expected = answers.get(number, defaults[number - 1].decode("latin-1"))
@@ -132,7 +134,8 @@ class Setup(unittest.TestCase):
 
         lines = self.lines()
         defaults = [line.decode("latin-1") for line in default_lines(self.board)]
-        changed = {36: "3", 490: "Y", 111: "N", 7: "12"}
+        changed = config_lines({"modem_port": "3", "use_resident_driver": "Y", "auto_baud_detect": "N",
+                                "transfer_start_wait": "12"})
         for number in range(1, 1124):
             self.assertEqual(lines[number - 1], changed.get(number, defaults[number - 1]), f"line {number}")
         self.assertEqual(stat.S_IMODE(os.stat(self.board.path("ZQ-BBS.CFG")).st_mode), 0o640)
@@ -157,7 +160,8 @@ class Setup(unittest.TestCase):
         self.assertFalse(os.path.exists(self.board.path("NEW.CFG")))
 
     def test_list_to_the_printer(self):
-        self.board.write_config({67: "SHELLPW", 115: "DOORPW1", 65: "Listed Board"})
+        self.board.write_config({"shell_password": "SHELLPW", "door_password[1]": "DOORPW1",
+                                 "board_name": "Listed Board"})
         printout = self.board.path("printer.txt")
         result = self.run_setup(["LIST", "ZQ-BBS.CFG"], "3" "1" " ", ZQBBS_LPT1=printout)
         self.assertEqual(result.returncode, 0, result.stderr)

@@ -15,9 +15,17 @@ def program(name):
     return os.path.join(BIN, name)
 
 
+def config_lines(settings):
+    """The settings keyed by line number instead of by field name (board_name, section_name[3])."""
+    names = [str(name) for name in settings]
+    found = subprocess.run([program("zqcfg"), "--line"] + names, check=True, capture_output=True, text=True)
+    return {int(line): value for line, value in zip(found.stdout.split(), settings.values())}
+
+
 class Board:
     """A board in a temporary folder: ZQ-BBS.CFG written from the defaults with chosen lines
-    replaced, and the drive folders the default paths name."""
+    replaced (keyed by field name, as zqcfg takes them), and the drive folders the default paths
+    name."""
 
     def __init__(self, lines=None, write_config=True):
         self.dir = tempfile.mkdtemp(prefix="zqbbs-e2e-")

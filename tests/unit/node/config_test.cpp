@@ -165,6 +165,30 @@ TEST(ConfigTest, SplitArraysFillTheirElementsInOrder) {
     EXPECT_EQ(config.conference_mail_section[19], 12);
 }
 
+// zqcfg and the tests name lines by field: every line has a name of its own, and back.
+TEST(ConfigTest, EveryLineIsNamedByItsFieldAndElement) {
+    for (std::size_t line = 1; line <= kConfigLineCount; ++line) {
+        const LineRule* rule = config_line_rule(line);
+        ASSERT_NE(rule, nullptr);
+        const std::size_t element = rule->first_index + (line - rule->first_line) + 1;
+        EXPECT_EQ(config_line_of(rule->field_name, element), line) << rule->field_name << "[" << element << "]";
+    }
+    struct Case {
+        const char* field;
+        std::size_t element;
+        std::optional<std::size_t> line;
+    };
+    const Case cases[] = {
+        {"board_name", 1, 65},         {"section_name", 11, 68},        {"download_path", 2, 498},
+        {"section_flow_flags", 41, 857}, {"section_name", 0, std::nullopt}, {"section_name", 81, std::nullopt},
+        {"board_name", 2, std::nullopt}, {"no_such_field", 1, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(config_line_of(c.field, c.element), c.line) << c.field << " " << c.element;
+    EXPECT_EQ(config_line_default(20), "45");   // a default given per line
+    EXPECT_EQ(config_line_default(29), "280");
+    EXPECT_EQ(config_line_default(1124), "");
+}
+
 TEST(ConfigTest, ShortFileIsPrematureEnd) {
     for (std::size_t keep : {std::size_t{0}, std::size_t{4}, kConfigLineCount - 1}) {
         ConfigFile file;
