@@ -12,9 +12,14 @@
 #include "core/logoff.h"
 #include "core/session_screens.h"
 #include "core/timed_event.h"
+#include "files/download_dialogue.h"
+#include "files/file_directories.h"
+#include "files/file_listings.h"
+#include "files/upload_dialogue.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
+#include "io/node_dialogue.h"
 #include "node/communications_area.h"
 #include "node/node.h"
 #include "users/new_caller.h"
@@ -67,6 +72,31 @@ void goodbye_command(Node& node) {
     logoff(node);
 }
 
+void files_command(Node& node) {
+    io::NodeDialogue dialogue(node);
+    files::file_directories(node, dialogue);
+}
+void new_files_command(Node& node) {
+    io::NodeDialogue dialogue(node);
+    files::new_files_search(node, dialogue, false);
+}
+void mask_search_command(Node& node) {
+    io::NodeDialogue dialogue(node);
+    files::mask_search(node, dialogue);
+}
+void keyword_command(Node& node) {
+    io::NodeDialogue dialogue(node);
+    files::keyword_search(node, dialogue);
+}
+void download_command(Node& node) {
+    io::NodeDialogue dialogue(node);
+    (void)files::download_file(node, dialogue);
+}
+void upload_command(Node& node) {
+    io::NodeDialogue dialogue(node);
+    (void)files::upload_file(node, dialogue);
+}
+
 void menu_once_command(Node& node) { node.session.show_menu_once = true; }
 
 void printer_command(Node& node) {
@@ -91,24 +121,24 @@ constexpr std::array kCommands = [] {
     std::array commands{
         MenuCommand{'!', &news_command},       MenuCommand{'#', &status_command},
         MenuCommand{'$', &comment_to_sysop},   MenuCommand{'%', &not_available},
-        MenuCommand{'&', &not_available},      MenuCommand{'1', &not_available},
+        MenuCommand{'&', &keyword_command},      MenuCommand{'1', &not_available},
         MenuCommand{'2', &not_available},      MenuCommand{'3', &not_available},
         MenuCommand{'4', &not_available},      MenuCommand{'5', &not_available},
         MenuCommand{'6', &not_available},      MenuCommand{'7', &sysop_menu_command},
         MenuCommand{'8', &printer_command},    MenuCommand{'9', &sysop_in_command},
         MenuCommand{'?', &menu_once_command},  MenuCommand{'@', &not_available},
         MenuCommand{'A', &not_available},      MenuCommand{'B', &bulletins_command},
-        MenuCommand{'C', &not_available},      MenuCommand{'D', &not_available},
-        MenuCommand{'E', &not_available},      MenuCommand{'F', &not_available},
+        MenuCommand{'C', &not_available},      MenuCommand{'D', &download_command},
+        MenuCommand{'E', &not_available},      MenuCommand{'F', &files_command},
         MenuCommand{'G', &goodbye_command},    MenuCommand{'H', &help_command},
         MenuCommand{'I', &install_command},    MenuCommand{'J', &not_available},
-        MenuCommand{'K', &not_available},      MenuCommand{'L', &not_available},
+        MenuCommand{'K', &not_available},      MenuCommand{'L', &new_files_command},
         MenuCommand{'M', &graphics_command},   MenuCommand{'N', &not_available},
         MenuCommand{'O', &not_available},      MenuCommand{'P', &password_command},
         MenuCommand{'Q', &not_available},      MenuCommand{'R', &not_available},
         MenuCommand{'S', &not_available},      MenuCommand{'T', &time_command},
-        MenuCommand{'U', &not_available},      MenuCommand{'V', &version_command},
-        MenuCommand{'W', &not_available},      MenuCommand{'X', &toggle_expert},
+        MenuCommand{'U', &upload_command},      MenuCommand{'V', &version_command},
+        MenuCommand{'W', &mask_search_command},      MenuCommand{'X', &toggle_expert},
         MenuCommand{'Y', &not_available},      MenuCommand{'Z', &not_available},
         MenuCommand{'^', &not_available},
     };
