@@ -99,7 +99,7 @@ int FileSearch::search_areas(std::string_view start_path, unsigned mode) {
         if (listing) end_line();
         auto directory = checked_dos_directory(start_path);
         total_ += walk(directory.value_or(std::string(start_path)), node_.paths.to_host(start_path));
-        end_line();
+        if (column_ != 0) end_line();
     }
     return total_;
 }
@@ -123,7 +123,7 @@ int FileSearch::search_area(std::string_view label, std::string_view path) {
         auto directory = checked_dos_directory(path);
         count = walk(directory.value_or(std::string(path)), node_.paths.to_host(path));
     }
-    end_line();
+    if (column_ != 0) end_line();
     return count;
 }
 
