@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "console/caller_log.h"
-#include "core/node.h"
+#include "node/node.h"
 #include "files/area_paths.h"
 #include "files/download_history.h"
 #include "files/name_rules.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "files/area_paths.h"
 #include "files/directory_text.h"
 #include "files/download_dialogue.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "files/area_paths.h"
 #include "files/directory_scan.h"
 #include "files/directory_text.h"

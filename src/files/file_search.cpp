@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "files/area_paths.h"
 #include "files/area_walk.h"
 #include "files/file_database.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "files/area_paths.h"
 #include "files/name_rules.h"
 #include "io/caller_output.h"

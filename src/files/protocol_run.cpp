@@ -6,17 +6,18 @@
 #include <cstdio>
 #include <system_error>
 
-#include "chat/communications_area.h"
-#include "console/console_text.h"
+#include "node/communications_area.h"
+#include "node/console_text.h"
 #include "console/transfer_window.h"
 #include "console/waiting_screen.h"
-#include "core/node.h"
+#include "node/node.h"
 #include "files/area_paths.h"
 #include "io/caller_output.h"
 #include "io/line_program.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
 #include "transfer/ascii.h"
 #include "transfer/sealink.h"
+#include "transfer/node_link.h"
 #include "transfer/status_display.h"
 #include "transfer/transfer_context.h"
 #include "transfer/xmodem.h"
@@ -59,7 +60,7 @@ private:
 
 // One engine run: its state, the window's progress display and the context the engines take.
 struct EngineRun {
-    explicit EngineRun(Node& node) : display(node), context{node, state, display, {}, {}} {}
+    explicit EngineRun(Node& node) : context(transfer::node_link(node), state, display) {}
     transfer::TransferState state;
     transfer::StatusDisplay display;
     transfer::TransferContext context;

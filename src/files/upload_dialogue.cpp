@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "console/caller_log.h"
-#include "core/node.h"
+#include "node/node.h"
 #include "files/area_paths.h"
 #include "files/download_dialogue.h"
 #include "files/file_database.h"

@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <poll.h>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "io/caller_output.h"
 #include "platform/signals.h"
-#include "serial/com_port.h"
+#include "node/com_port.h"
 
 namespace zq::io {
 namespace {

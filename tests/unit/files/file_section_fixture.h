@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "scripted_dialogue.h"
 #include "test_node.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/node.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "serial/scripted_line.h"
 #include "test_node.h"
