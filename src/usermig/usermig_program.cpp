@@ -1,12 +1,12 @@
 #include "usermig/usermig_program.h"
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "platform/dos_path.h"
+#include "platform/record_file.h"
 #include "platform/share_file.h"
 #include "usermig/convert_record.h"
 #include "usermig/old_user_record.h"
@@ -66,8 +66,8 @@ int run_usermig(const std::vector<std::string>& arguments, const platform::HostS
     const std::filesystem::path old_path = paths.to_host(old_name);
     const std::filesystem::path new_path = paths.to_host(new_name);
 
-    auto old_file = platform::share_open(old_path, {platform::Access::Read, platform::Share::DenyWrite,
-                                                    platform::Create::No});
+    auto old_file = platform::RecordFile<OldUserRecord>::open(
+        old_path, {platform::Access::Read, platform::Share::DenyWrite, platform::Create::No});
     if (!old_file) {
         err << "Unable to open old file " << old_name << " (DOS error " << old_file.error() << ")\n";
         return 1;
@@ -90,16 +90,15 @@ int run_usermig(const std::vector<std::string>& arguments, const platform::HostS
 
     std::vector<std::uint8_t> converted;
     std::size_t callers = 0;
-    std::array<std::uint8_t, OldUserRecord::kSize> raw;
     for (std::size_t count = 0;; ++count) {
-        auto got = old_file->read(raw);
+        auto got = old_file->read(static_cast<std::int64_t>(count) + 1);
         if (!got) {
             err << "\nError reading old file " << old_name << " (DOS error " << got.error() << ")...  Abort\n";
             return 1;
         }
-        if (*got < raw.size()) break;   // the end, or a last record cut short
+        if (!*got) break;   // the end, or a last record cut short
         out << record_heading(count);
-        const OldUserRecord old = OldUserRecord::decode(raw);
+        const OldUserRecord& old = **got;
         if (old.is_empty()) {
             out << "                       Empty Record Bypassed";
             continue;
