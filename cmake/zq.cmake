@@ -1,22 +1,33 @@
-# Builds zq_<folder> from src/<folder>/*.cpp (main.cpp excluded) for every folder that has sources,
-# and zq_all, an interface target that links them all as one group: the subsystems call one another
-# through the Node, so the static libraries depend on each other in both directions.
-function(zq_folder_libraries)
-  set(libs)
-  foreach(folder ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
-    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-    if(sources)
-      add_library(zq_${folder} STATIC ${sources})
-      target_include_directories(zq_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-      target_link_libraries(zq_${folder} PUBLIC PkgConfig::NCURSESW PkgConfig::SODIUM PkgConfig::TELNET
-                            ZLIB::ZLIB Threads::Threads)
-      list(APPEND libs zq_${folder})
-    endif()
-  endforeach()
-  add_library(zq_all INTERFACE)
-  target_include_directories(zq_all INTERFACE ${CMAKE_SOURCE_DIR}/src)
-  string(JOIN "," group ${libs})
-  target_link_libraries(zq_all INTERFACE "$<LINK_GROUP:RESCAN,${group}>" PkgConfig::NCURSESW
-                        PkgConfig::SODIUM PkgConfig::TELNET ZLIB::ZLIB Threads::Threads rt)
+# zq_library(NAME [DEPENDS FOLDER...] [PACKAGES TARGET...])
+# Builds zq_NAME from src/NAME/*.cpp (a main.cpp there is its program's, not the library's).
+# DEPENDS names the folders whose headers NAME includes, and so the libraries it links; PACKAGES
+# the third-party libraries it uses itself. cmake/check_layers.py holds the #include lines of
+# src/ to these declarations and refuses a cycle among them.
+function(zq_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS;PACKAGES")
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  list(TRANSFORM arg_DEPENDS PREPEND zq_ OUTPUT_VARIABLE libraries)
+  if(sources)
+    add_library(zq_${name} STATIC ${sources})
+    target_include_directories(zq_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(zq_${name} PUBLIC ${libraries} ${arg_PACKAGES})
+  else()
+    add_library(zq_${name} INTERFACE)
+    target_include_directories(zq_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(zq_${name} INTERFACE ${libraries} ${arg_PACKAGES})
+  endif()
+endfunction()
+
+# zq_program(NAME SOURCES... LINKS TARGET...): an executable and the libraries it links.
+function(zq_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINKS")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${arg_LINKS})
+endfunction()
+
+# zq_tool(NAME LINKS TARGET...): the companion program built from tools/NAME/*.cpp.
+function(zq_tool name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/${name}/*.cpp)
+  zq_program(${name} ${sources} ${ARGN})
 endfunction()

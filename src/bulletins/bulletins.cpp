@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console/caller_log.h"
-#include "core/main_menu.h"
 #include "io/ask.h"
+#include "io/caller_log.h"
 #include "io/caller_output.h"
+#include "io/display_file.h"
 #include "io/display_file.h"
 #include "io/text_format.h"
 #include "node/node.h"
@@ -41,7 +41,7 @@ std::uint32_t to_the_minute(platform::DosDateTime packed) {
 // The first entry of the text directory (sorted by name) whose name begins with `stem` and
 // has no extension, or any extension for an ANSI caller. `exact` asks for stem itself.
 std::optional<std::string> find_bulletin(Node& node, const std::string& stem, bool exact) {
-    std::filesystem::path folder = node.paths.to_host(core::current_text_directory(node));
+    std::filesystem::path folder = node.paths.to_host(io::current_text_directory(node));
     std::error_code error;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -77,8 +77,8 @@ struct NewList {
 
 void show_menu(Node& node) {
     io::set_colour(node, io::kColourBulletin);
-    std::string menu = core::current_text_directory(node) + "BULL000";
-    if (!core::text_file_exists(node, menu)) return;
+    std::string menu = io::current_text_directory(node) + "BULL000";
+    if (!io::text_file_exists(node, menu)) return;
     node.term.page_line_count = -30000;
     io::display_file(node, menu);
 }
@@ -100,7 +100,7 @@ int is_new_since_last_call(Node& node, std::string_view dos_path) {
 }
 
 void list_new_bulletins(Node& node) {
-    std::string directory = core::current_text_directory(node);
+    std::string directory = io::current_text_directory(node);
     NewList list{node};
     for (int number = 1; number <= kLastBulletin; ++number) {
         std::string stem = io::format_text("BULL%03d", number);
@@ -136,7 +136,7 @@ void bulletin_menu(Node& node) {
         // The code is one character; numbers beyond the last bulletin share the last one's, so
         // what a caller types never puts a control character into the log.
         if (!answer.empty())
-            console::comlog_write(node, static_cast<char>('0' + std::min(number, kLastBulletin)), "BLTN");
+            io::comlog_write(node, static_cast<char>('0' + std::min(number, kLastBulletin)), "BLTN");
         if (node.term.ansi_on) io::clear_screen(node);
         if (answer == "?") {
             remembered = 0;
@@ -147,7 +147,7 @@ void bulletin_menu(Node& node) {
         if (number == 0 && letter == 0) return;
         std::string name = io::format_text("BULL%03d", number != 0 ? number : remembered);
         if (letter != 0) name += letter;
-        io::display_file(node, core::current_text_directory(node) + name);
+        io::display_file(node, io::current_text_directory(node) + name);
     }
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console_poll.h"
 #include "formats/stats_file.h"
 #include "io/text_format.h"
+#include "node/console_poll.h"
 #include "node/node.h"
 #include "platform/open_waiting.h"
 #include "platform/share_file.h"

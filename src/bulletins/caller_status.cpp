@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/session_screens.h"
+#include "bulletins/session_screens.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "io/text_format.h"
@@ -90,8 +90,8 @@ void caller_status(Node& node) {
         if (auto name = caller_on_node(node, line))
             show(node, io::format_text("Caller on Node %d:        ", line), *name);
     }
-    core::show_time(node);
-    core::show_connect_time(node);
+    show_time(node);
+    show_connect_time(node);
     io::new_line(node);
     if (sysop_is_available(node)) {
         io::set_colour(node, io::kColourMail);

@@ -1,9 +1,9 @@
 #include "bulletins/news.h"
 
 #include "bulletins/bulletins.h"
-#include "core/main_menu.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
+#include "io/display_file.h"
 #include "io/display_file.h"
 #include "io/text_format.h"
 #include "node/node.h"
@@ -14,7 +14,7 @@ constexpr int kNewsFiles = 20;
 }
 
 void show_news(Node& node, bool asked) {
-    std::string directory = core::current_text_directory(node);
+    std::string directory = io::current_text_directory(node);
     bool shown = false;
     for (int number = 1; number <= kNewsFiles && io::caller_connected(node); ++number) {
         std::string name = directory + io::format_text("NEWS%03d", number);

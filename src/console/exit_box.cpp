@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console_poll.h"
 #include "console/status_area.h"
 #include "io/caller_output.h"
 #include "io/console_input.h"
+#include "node/console_poll.h"
 #include "node/exit.h"
 #include "node/node.h"
 #include "users/user_file.h"

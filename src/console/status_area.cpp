@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <string>
 
-#include "console/console_poll.h"
-#include "console/system_services.h"
 #include "core/call_records.h"
 #include "core/modem_control.h"
 #include "core/timed_event.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
+#include "node/console_poll.h"
 #include "node/exit.h"
 #include "node/node.h"
+#include "node/system_services.h"
 #include "platform/clock.h"
 #include "users/user_file.h"
 

@@ -4,6 +4,7 @@
 #include "console/waiting_screen.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
+#include "node/console_text.h"
 #include "node/node.h"
 
 namespace zq::console {

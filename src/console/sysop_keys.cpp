@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console_poll.h"
 #include "console/exit_box.h"
-#include "console/key_macros.h"
 #include "console/status_area.h"
 #include "console/sysop_chat.h"
 #include "console/waiting_screen.h"
@@ -18,7 +16,10 @@
 #include "node/capture_log.h"
 #include "node/com_port.h"
 #include "node/config_loader.h"
+#include "node/console_poll.h"
+#include "node/console_text.h"
 #include "node/exit.h"
+#include "node/key_macros.h"
 #include "node/node.h"
 #include "users/user_file.h"
 

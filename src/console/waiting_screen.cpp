@@ -6,6 +6,7 @@
 
 #include "bulletins/call_stats.h"
 #include "console/status_area.h"
+#include "node/console_text.h"
 #include "node/node.h"
 
 namespace zq::console {
@@ -51,22 +52,6 @@ std::string entry_text(const std::array<std::uint8_t, formats::StatsRecord::kCal
     return std::string(entry.begin(), end);
 }
 }  // namespace
-
-void console_clear(Node& node, int rows) {
-    rows = std::clamp(rows, 0, platform::ScreenBuffer::kRows);
-    std::uint8_t attribute = 0x07;
-    if (rows < platform::ScreenBuffer::kRows) attribute = static_cast<std::uint8_t>(node.screen.cell(rows, 0) >> 8);
-    if (rows > 0) node.screen.fill(0, 0, rows - 1, platform::ScreenBuffer::kColumns - 1, ' ', attribute);
-    node.screen.set_cursor(0, 0);
-}
-
-void console_clear_caller_area(Node& node) { console_clear(node, kCallerAreaRows); }
-
-void console_reset(Node& node) {
-    console_clear(node, platform::ScreenBuffer::kRows);
-    status_area_draw(node);
-    node.screen.set_cursor(0, 0);
-}
 
 void waiting_screen_show(Node& node) {
     auto& screen = node.screen;

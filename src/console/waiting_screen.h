@@ -8,18 +8,11 @@ struct Node;
 
 namespace zq::console {
 
-inline constexpr int kCallerAreaRows = 19;
 inline constexpr int kRecentCallerPages = 5;
 inline constexpr int kRecentCallersPerPage = 18;
 
 void waiting_screen_show(Node& node);
 
-// Blanks the top `rows` rows in the attribute of the row below them (the whole screen in the
-// console colour); the cursor goes to the top left.
-void console_clear(Node& node, int rows);
-void console_clear_caller_area(Node& node);
-// The whole screen blanked, then the status area drawn and the cursor put at the top left.
-void console_reset(Node& node);
 
 // Moves the recent callers shown by `step` pages (kept within the five pages), reading them
 // from the statistics file. A file that cannot be read shows "Statistics file not found" and

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "console/console_poll.h"
+#include "node/console_poll.h"
 #include "node/node.h"
 #include "platform/signals.h"
 

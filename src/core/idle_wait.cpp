@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "console/console_poll.h"
+#include "node/console_poll.h"
 #include "node/exit.h"
 #include "node/node.h"
 

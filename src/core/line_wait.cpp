@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "console/console_poll.h"
 #include "node/com_port.h"
+#include "node/console_poll.h"
 #include "node/node.h"
 
 namespace zq::core {

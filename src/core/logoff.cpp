@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "bulletins/session_screens.h"
 #include "core/call_records.h"
 #include "core/door_resume.h"
 #include "core/modem_control.h"
-#include "core/session_screens.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
@@ -71,7 +71,7 @@ void logoff(Node& node) {
     }
     if (answer != 'Y' && answer != 'N' && io::caller_connected(node)) return;
 
-    show_connect_time(node);
+    bulletins::show_connect_time(node);
     io::put_text(node, io::format_text("\r\nThanks for calling, %s", node.call.caller_name.c_str()));
     delete_drop_files(node);
     show_goodbye(node);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/node_hooks.h"
 #include "core/session_loop.h"
 #include "core/startup.h"
 #include "node/console_device.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     auto start = std::filesystem::current_path(ec);
     zq::platform::SystemClock clock;
     zq::Node node(zq::platform::HostSettings::from_environment(start), clock);
+    zq::console::install_node_hooks(node);
     try {
         zq::console::console_open(node);
         zq::core::start_node(node, args);

@@ -8,18 +8,19 @@
 #include "bulletins/caller_settings.h"
 #include "bulletins/caller_status.h"
 #include "bulletins/news.h"
-#include "console/caller_log.h"
+#include "bulletins/session_screens.h"
 #include "core/logoff.h"
-#include "core/session_screens.h"
 #include "core/timed_event.h"
 #include "files/download_dialogue.h"
 #include "files/file_directories.h"
 #include "files/file_listings.h"
 #include "files/upload_dialogue.h"
 #include "io/ask.h"
+#include "io/caller_log.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
 #include "io/node_dialogue.h"
+#include "io/not_available.h"
 #include "node/communications_area.h"
 #include "node/node.h"
 #include "users/new_caller.h"
@@ -27,6 +28,9 @@
 
 namespace zq::core {
 namespace {
+
+using io::comment_to_sysop;
+using io::not_available;
 
 constexpr int kSysopLevel = 9;
 constexpr int kTopLevel = 10;
@@ -57,8 +61,8 @@ void graphics_command(Node& node) { bulletins::toggle_graphics(node); }
 void help_command(Node& node) { bulletins::help_screens(node); }
 
 void time_command(Node& node) {
-    show_time(node);
-    show_connect_time(node);
+    bulletins::show_time(node);
+    bulletins::show_connect_time(node);
 }
 
 void goodbye_command(Node& node) {
@@ -159,31 +163,17 @@ void repair_communications_area(Node& node) {
 void show_level_menu(Node& node) {
     int saved = node.term.page_line_count;
     node.term.page_line_count = -30000;
-    io::display_file(node, current_text_directory(node) + std::string(menu_file_for_level(node.call.caller_level)));
+    io::display_file(node, io::current_text_directory(node) + std::string(menu_file_for_level(node.call.caller_level)));
     node.term.page_line_count = saved;
 }
 
 }  // namespace
-
-std::string current_text_directory(Node& node) { return node.config.text_path; }
-
-bool text_file_exists(Node& node, std::string_view dos_name) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(node.paths.to_host(dos_name), error)) return true;
-    std::string_view base = dos_name.substr(dos_name.find_last_of("\\/:") + 1);
-    if (!node.term.ansi_on || base.find('.') != std::string_view::npos) return false;
-    return std::filesystem::is_regular_file(node.paths.to_host(std::string(dos_name) + ".ANS"), error);
-}
 
 std::string_view menu_file_for_level(int level) {
     if (level <= 1) return "NEWMENU";
     if (level >= kSysopLevel) return "SYSOP";
     return "MAINMENU";
 }
-
-void comment_to_sysop(Node& node) { not_available(node); }
-
-void not_available(Node& node) { io::put_line(node, kNotAvailableText); }
 
 CommandHandler command_handler(char key) {
     auto found = std::lower_bound(kCommands.begin(), kCommands.end(), key,
@@ -216,7 +206,7 @@ void main_menu(Node& node) {
         node.session.show_menu_once = false;
 
         io::set_colour(node, io::kColourMenu);
-        show_time_remaining(node);
+        bulletins::show_time_remaining(node);
         if (!io::caller_connected(node)) break;
         term.stacked_input.clear();
         io::put_line(node, "Command: " + node.config.command_prompt);
@@ -226,7 +216,7 @@ void main_menu(Node& node) {
         if (!io::caller_connected(node)) break;
         if (answer.empty()) continue;
         char command = static_cast<char>(std::toupper(static_cast<unsigned char>(answer.front())));
-        if (std::isprint(static_cast<unsigned char>(command))) console::comlog_write(node, command, "MN");
+        if (std::isprint(static_cast<unsigned char>(command))) io::comlog_write(node, command, "MN");
         run_command(node, command);
     }
     users::update_user(node, true);

@@ -31,21 +31,11 @@ bool command_allowed(Node& node, char command);
 // The handler of a key, nullptr for a key the menu does not know.
 CommandHandler command_handler(char key);
 
-// The text directory of the call: the text path (a joined conference's directory later).
-std::string current_text_directory(Node& node);
 
-// The file (a DOS path) is there to be shown: it, or for an ANSI caller its ".ANS" variant.
-// Files shown only when present are tested first, as display_file reports a missing one.
-bool text_file_exists(Node& node, std::string_view dos_name);
 
 // The menu file of the caller's level: NEWMENU, MAINMENU or SYSOP.
 std::string_view menu_file_for_level(int level);
 
-// Stand-in for the comment to the sysop until comments are built.
-void comment_to_sysop(Node& node);
-// The answer of a command whose feature is not built yet.
-void not_available(Node& node);
 
-inline constexpr std::string_view kNotAvailableText = "That Function is Not Available on this System Yet";
 
 }  // namespace zq::core

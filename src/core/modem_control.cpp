@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "console/console_poll.h"
 #include "core/call_records.h"
 #include "core/door_resume.h"
 #include "core/line_wait.h"
@@ -11,6 +10,7 @@
 #include "io/caller_output.h"
 #include "node/capture_log.h"
 #include "node/com_port.h"
+#include "node/console_poll.h"
 #include "node/console_text.h"
 #include "node/exit.h"
 #include "node/node.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "console/console_poll.h"
 #include "core/child_process.h"
 #include "node/com_port.h"
+#include "node/console_poll.h"
 #include "node/console_text.h"
 #include "node/node.h"
 

@@ -4,8 +4,6 @@
 #include "bulletins/caller_settings.h"
 #include "bulletins/caller_status.h"
 #include "bulletins/news.h"
-#include "console/caller_log.h"
-#include "console/waiting_screen.h"
 #include "core/call_records.h"
 #include "core/door_resume.h"
 #include "core/main_menu.h"
@@ -13,8 +11,10 @@
 #include "core/wait_for_call.h"
 #include "io/ask.h"
 #include "io/caller_input.h"
+#include "io/caller_log.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
+#include "io/not_available.h"
 #include "node/com_port.h"
 #include "node/communications_area.h"
 #include "node/console_text.h"
@@ -55,14 +55,14 @@ void prepare_for_call(Node& node) {
 
 void opening_screens(Node& node) {
     const bool resumed = node.call.resumed_call;
-    const std::string directory = current_text_directory(node);
+    const std::string directory = io::current_text_directory(node);
     io::set_colour(node, io::kColourMail);
     if (node.term.ansi_on) io::clear_screen(node);
     bulletins::show_news(node, false);
     io::set_colour(node, io::kColourListing2);
 
     if (io::caller_connected(node) && !node.call.local_session && !resumed) {
-        if (text_file_exists(node, directory + "NOTICE")) {
+        if (io::text_file_exists(node, directory + "NOTICE")) {
             io::display_file(node, directory + "NOTICE");
             if (node.term.ansi_on) io::clear_screen(node);
         }
@@ -73,8 +73,8 @@ void opening_screens(Node& node) {
     if (io::caller_connected(node) && !resumed) {
         bulletins::caller_status(node);
         char answer = io::ask_yes_no(node, "Check for New Messages to You (Y/n)? ");
-        if (answer != 'N' && io::caller_connected(node)) not_available(node);
-        console::comlog_write(node, answer != 0 ? answer : 'Y', "LOGON MAIL CHECK");
+        if (answer != 'N' && io::caller_connected(node)) io::not_available(node);
+        io::comlog_write(node, answer != 0 ? answer : 'Y', "LOGON MAIL CHECK");
     }
 }
 
@@ -90,7 +90,7 @@ void serve_call(Node& node) {
 
     if (io::caller_connected(node) && !node.call.resumed_call) {
         io::clear_screen(node);
-        show_without_pauses(node, current_text_directory(node) + "WELCOME");
+        show_without_pauses(node, io::current_text_directory(node) + "WELCOME");
     }
     if (io::caller_connected(node)) users::logon(node);
     opening_screens(node);
@@ -113,7 +113,7 @@ void serve_call(Node& node) {
                    kInsufficientMemoryCode);
     }
     node.message_buffer.clear();
-    console::comlog_write(node, 77, "Program Restarted");
+    io::comlog_write(node, 77, "Program Restarted");
 
     for (;;) {
         prepare_for_call(node);

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "bulletins/call_stats.h"
-#include "console/system_services.h"
 #include "node/com_port.h"
 #include "node/communications_area.h"
 #include "node/config_loader.h"
@@ -14,6 +13,7 @@
 #include "node/console_text.h"
 #include "node/exit.h"
 #include "node/node.h"
+#include "node/system_services.h"
 #include "serial/line_setting.h"
 #include "serial/zqcomm.h"
 

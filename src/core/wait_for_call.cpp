@@ -7,10 +7,6 @@
 
 #include "bulletins/call_stats.h"
 #include "bulletins/caller_settings.h"
-#include "console/console_poll.h"
-#include "console/status_area.h"
-#include "console/sysop_keys.h"
-#include "console/waiting_screen.h"
 #include "core/answer.h"
 #include "core/call_records.h"
 #include "core/door_resume.h"
@@ -22,6 +18,7 @@
 #include "io/caller_input.h"
 #include "io/caller_output.h"
 #include "node/com_port.h"
+#include "node/console_poll.h"
 #include "node/console_text.h"
 #include "node/exit.h"
 #include "node/node.h"
@@ -174,8 +171,8 @@ void start_local_logon(Node& node) {
 }
 
 void show_status_screen(Node& node) {
-    console::waiting_screen_show(node);
-    console::status_area_draw(node);
+    node.hooks.show_waiting_screen(node);
+    node.hooks.draw_status(node);
 }
 
 enum class IdleEnd { Caller, LocalLogon, Restart };
@@ -260,7 +257,7 @@ IdleEnd idle_loop(Node& node) {
         }
         if (key && (*key & 0xFF) == 0 && (*key >> 8) != 0) {
             auto scan = static_cast<std::uint8_t>(*key >> 8);
-            console::sysop_key(node, scan);
+            node.hooks.sysop_key(node, scan);
             if (scan == kAltT && !caller_on_line(node)) {
                 console::console_clear_screen(node);
                 console::console_print(node, "\rBBS Restart\n");

@@ -6,15 +6,15 @@
 #include <limits>
 #include <system_error>
 
-#include "console/caller_log.h"
-#include "node/node.h"
 #include "files/area_paths.h"
 #include "files/download_history.h"
 #include "files/name_rules.h"
 #include "files/protocol_run.h"
 #include "formats/batch_list.h"
+#include "io/caller_log.h"
 #include "io/caller_output.h"
 #include "io/time_limit.h"
+#include "node/node.h"
 #include "platform/share_file.h"
 #include "users/user_file.h"
 
@@ -204,7 +204,7 @@ char build_batch_list(Node& node, io::CallerDialogue& dialogue, TransferRequest&
         request.batch_seconds += seconds;
         std::string line = formats::format_batch_line(file.directory, file.name);
         (void)list->write(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
-        console::comlog_write(node, 'b', file.name);
+        io::comlog_write(node, 'b', file.name);
         request.batch_files.push_back(file);
         node.console.transfer.xfer_files_total = static_cast<std::uint16_t>(request.batch_files.size());
     }
@@ -266,9 +266,9 @@ int download_file(Node& node, io::CallerDialogue& dialogue) {
         dialogue.set_colour(io::kColourListing2);
         dialogue.put_line(minutes_and_seconds(seconds));
         dialogue.set_colour(io::kColourFile);
-        console::comlog_write(node, ' ', dos_path_of(*request.found));
+        io::comlog_write(node, ' ', dos_path_of(*request.found));
     } else {
-        console::comlog_write(node, ' ', request.batch_list.filename().string());
+        io::comlog_write(node, ' ', request.batch_list.filename().string());
     }
 
     TransferOutcome outcome = send_files(node, dialogue, *protocol, request);
@@ -276,7 +276,7 @@ int download_file(Node& node, io::CallerDialogue& dialogue) {
     ring_bell(node, dialogue);
 
     if (!outcome.ok && outcome.files.empty()) {
-        console::comlog_write(node, 'U', "DNLD");
+        io::comlog_write(node, 'U', "DNLD");
     } else {
         std::vector<std::string> names;
         for (const std::filesystem::path& sent : outcome.files) {
@@ -288,7 +288,7 @@ int download_file(Node& node, io::CallerDialogue& dialogue) {
         add_saturating(node.user.record.downloads, static_cast<std::int64_t>(names.size()));
         add_saturating(node.user.record.kb_today, (total_bytes + 1023) / 1024);
         show_transfer_summary(node, dialogue, std::max<std::uint32_t>(outcome.seconds, 1));
-        console::comlog_write(node, outcome.ok ? 'S' : 'U', "DNLD");
+        io::comlog_write(node, outcome.ok ? 'S' : 'U', "DNLD");
     }
     users::update_user(node, false);
     if (request.batch) {

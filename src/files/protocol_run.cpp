@@ -6,18 +6,17 @@
 #include <cstdio>
 #include <system_error>
 
-#include "node/communications_area.h"
-#include "node/console_text.h"
-#include "console/transfer_window.h"
-#include "console/waiting_screen.h"
-#include "node/node.h"
 #include "files/area_paths.h"
 #include "io/caller_output.h"
 #include "io/line_program.h"
 #include "node/com_port.h"
+#include "node/communications_area.h"
+#include "node/console_text.h"
+#include "node/node.h"
+#include "node/transfer_window.h"
 #include "transfer/ascii.h"
-#include "transfer/sealink.h"
 #include "transfer/node_link.h"
+#include "transfer/sealink.h"
 #include "transfer/status_display.h"
 #include "transfer/transfer_context.h"
 #include "transfer/xmodem.h"

@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <system_error>
 
-#include "console/caller_log.h"
-#include "node/node.h"
 #include "files/area_paths.h"
 #include "files/download_dialogue.h"
 #include "files/file_database.h"
 #include "files/hidden_files.h"
 #include "files/protocol_run.h"
+#include "io/caller_log.h"
 #include "io/caller_output.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "platform/dos_datetime.h"
 #include "platform/dos_error.h"
@@ -184,7 +184,7 @@ int upload_file(Node& node, io::CallerDialogue& dialogue) {
     std::vector<Protocol> protocols = transfer_protocols(node);
     const Protocol* protocol = find_protocol(protocols, request.letter);
     formats::UploadDescription record = enter_upload_description(node, dialogue, request.name);
-    console::comlog_write(node, ' ', node.config.upload_path + request.name);
+    io::comlog_write(node, ' ', node.config.upload_path + request.name);
     dialogue.put_line("Ready to start");
 
     TransferOutcome outcome = receive_file(node, dialogue, *protocol, *target, fd, request.name);
@@ -192,7 +192,7 @@ int upload_file(Node& node, io::CallerDialogue& dialogue) {
     std::error_code error;
     if (!outcome.ok) {
         std::filesystem::remove(*target, error);
-        console::comlog_write(node, 'U', "UPLD");
+        io::comlog_write(node, 'U', "UPLD");
         return 0;
     }
     add_saturating(node.user.record.uploads, 1);
@@ -203,7 +203,7 @@ int upload_file(Node& node, io::CallerDialogue& dialogue) {
     append_upload_to_database(node, *target, request.name);
     dialogue.new_line();
     show_transfer_summary(node, dialogue, outcome.seconds);
-    console::comlog_write(node, 'S', "UPLD");
+    io::comlog_write(node, 'S', "UPLD");
     ::utimensat(AT_FDCWD, target->c_str(), nullptr, 0);
     return 0;
 }

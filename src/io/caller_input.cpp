@@ -7,13 +7,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "console/console_poll.h"
 #include "io/caller_output.h"
 #include "io/disconnect.h"
 #include "io/text_format.h"
 #include "node/com_port.h"
+#include "node/console_poll.h"
 #include "node/node.h"
-#include "users/user_file.h"
 
 namespace zq::io {
 
@@ -72,7 +71,7 @@ void time_out(Node& node, int idle_seconds) {
     put_text(node, "\r\n");
     put_line(node, format_text("Time Out-No Activity for %d seconds-Disconnect", idle_seconds));
     flush_output(node);
-    users::update_user(node, true);
+    node.hooks.save_caller(node, true);
     disconnect_caller(node);
 }
 

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <string>
 
-#include "console/console_poll.h"
 #include "io/caller_input.h"
 #include "node/capture_log.h"
 #include "node/com_port.h"
+#include "node/console_poll.h"
 #include "node/node.h"
 
 namespace zq::io {

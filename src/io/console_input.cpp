@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "console/console_poll.h"
+#include "node/console_poll.h"
 #include "node/console_text.h"
 #include "node/node.h"
 

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <string>
 
-#include "console/console_poll.h"
 #include "io/builtin_screens.h"
 #include "io/caller_output.h"
 #include "io/shared_access.h"
 #include "io/text_display.h"
 #include "io/text_format.h"
+#include "node/console_poll.h"
 #include "node/node.h"
 
 namespace zq::io {
@@ -112,6 +112,16 @@ void display_text(Node& node, std::span<const std::uint8_t> text, TextSource sou
     TextDisplay display(node, source);
     display.show(text, true);
     display.finish();
+}
+
+std::string current_text_directory(Node& node) { return node.config.text_path; }
+
+bool text_file_exists(Node& node, std::string_view dos_name) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(node.paths.to_host(dos_name), error)) return true;
+    std::string_view base = dos_name.substr(dos_name.find_last_of("\\/:") + 1);
+    if (!node.term.ansi_on || base.find('.') != std::string_view::npos) return false;
+    return std::filesystem::is_regular_file(node.paths.to_host(std::string(dos_name) + ".ANS"), error);
 }
 
 }  // namespace zq::io

@@ -4,6 +4,7 @@
 // echo-mail control lines of messages.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zq {
@@ -24,6 +25,11 @@ enum class TextSource { SysopFile, Message };
 // that file exists). 0 when shown or a built-in screen stood in for it, 1 when not found.
 int display_file(Node& node, std::string_view dos_name);
 
+// The text directory of the call: the text path (a joined conference's directory later).
+std::string current_text_directory(Node& node);
+// The file (a DOS path) is there to be shown: it, or for an ANSI caller its ".ANS" variant.
+// Files shown only when present are tested first, as display_file reports a missing one.
+bool text_file_exists(Node& node, std::string_view dos_name);
 // Shows text from memory the way display_file shows a file.
 void display_text(Node& node, std::span<const std::uint8_t> text, TextSource source);
 

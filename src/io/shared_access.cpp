@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "console/caller_log.h"
+#include "io/caller_log.h"
 #include "io/caller_output.h"
 #include "node/node.h"
 #include "platform/dos_error.h"
@@ -13,7 +13,7 @@ namespace zq::io {
 void report_if_critical(Node& node, int dos_error, std::string_view text) {
     if (!platform::is_critical_dos_error(dos_error)) return;
     put_line(node, text);
-    console::comlog_write(node, '2', text);
+    comlog_write(node, '2', text);
 }
 
 Result<platform::ShareFile, int> open_shared(Node& node, std::string_view directory, std::string_view name,

@@ -5,7 +5,6 @@
 #include "io/caller_output.h"
 #include "io/disconnect.h"
 #include "node/node.h"
-#include "users/user_file.h"
 
 namespace zq::io {
 
@@ -40,7 +39,7 @@ std::int64_t check_time_limit(Node& node) {
     if (left < 0 && limits.time_check_on) {
         put_line(node, "Your Time Limit has been Exceeded for Today");
         flush_output(node);
-        users::update_user(node, true);
+        node.hooks.save_caller(node, true);
         disconnect_caller(node);
         return 0;
     }

@@ -5,35 +5,10 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
+#include "node/transfer_window.h"
 
 namespace zq::console {
-
-// The transfer status window: what every built-in protocol reports while a file moves, and the
-// screen rectangle the window covers, kept to be put back when the batch ends.
-struct TransferWindow {
-    static constexpr std::size_t kSaveBytes = 2000;
-
-    std::string xfer_protocol;                    // "Xmodem", "1K-Xmodem", ... (13 shown)
-    std::uint8_t xfer_direction = 0;              // 1 = upload, else download
-    std::string xfer_filename;                    // 8.3 name (13 shown)
-    std::string xfer_caller_program = "Unknown";  // the remote program, once a protocol learns it (14 shown)
-    std::uint16_t xfer_files_total = 0;           // files requested in this batch
-    std::uint16_t xfer_file_index = 0;            // current file of the batch, from 1
-    std::uint16_t xfer_block_size = 0;            // bytes per block
-    std::uint32_t xfer_blocks_total = 0;          // blocks in the file, 0 = unknown
-    std::uint32_t xfer_block = 0;                 // current block
-    std::uint16_t xfer_errors = 0;
-    std::string xfer_status;                      // last status text (9 shown)
-    std::int32_t xfer_estimate = -1;              // estimated seconds for the file, negative = unknown
-    std::int64_t xfer_start = 0;                  // start time of the file in seconds, 0 = not started
-
-    // The cells under the window (columns 3-78, rows 1-11 counted from 1); allocated on the
-    // first open, freed by the close.
-    std::vector<std::uint8_t> save_buffer;
-    bool screen_saved = false;
-};
 
 struct ConsoleState {
     bool keyboard_on = true;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "node/node.h"
 
 namespace zq::console {
@@ -90,6 +92,22 @@ void console_shutdown(Node& node) {
         node.console.drawn_on_terminal = false;
         write_stdout(node.console.transcript);
     }
+}
+
+void console_clear(Node& node, int rows) {
+    rows = std::clamp(rows, 0, platform::ScreenBuffer::kRows);
+    std::uint8_t attribute = 0x07;
+    if (rows < platform::ScreenBuffer::kRows) attribute = static_cast<std::uint8_t>(node.screen.cell(rows, 0) >> 8);
+    if (rows > 0) node.screen.fill(0, 0, rows - 1, platform::ScreenBuffer::kColumns - 1, ' ', attribute);
+    node.screen.set_cursor(0, 0);
+}
+
+void console_clear_caller_area(Node& node) { console_clear(node, kCallerAreaRows); }
+
+void console_reset(Node& node) {
+    console_clear(node, platform::ScreenBuffer::kRows);
+    node.hooks.draw_status(node);
+    node.screen.set_cursor(0, 0);
 }
 
 }  // namespace zq::console

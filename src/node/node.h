@@ -13,6 +13,7 @@
 #include "node/console_state.h"
 #include "node/expanded_memory.h"
 #include "node/message_buffer.h"
+#include "node/node_hooks.h"
 #include "node/run_state.h"
 #include "node/session_state.h"
 #include "node/stats_state.h"
@@ -37,6 +38,7 @@ struct Node {
     platform::Clock& clock;
     platform::DosPaths paths;
     platform::ScreenBuffer screen;
+    NodeHooks hooks;
 
     core::BbsConfig config;
     core::RunState run;

@@ -1,6 +1,6 @@
 #include "transfer/status_display.h"
 
-#include "console/transfer_window.h"
+#include "node/transfer_window.h"
 #include "platform/clock.h"
 
 namespace zq::transfer {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "console/transfer_window.h"
+#include "node/transfer_window.h"
 #include "transfer/status_display.h"
 #include "transfer/transfer_link.h"
 #include "transfer/transfer_state.h"

@@ -1,7 +1,5 @@
 #include "usermig/convert_record.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <string>
 
@@ -48,7 +46,7 @@ Result<formats::UserRecord, ConvertError> convert_record(const OldUserRecord& ol
     // A caller without a password keeps none.
     std::string password = old.password.text();
     bool stored = password.empty() || users::set_password(r, password);
-    sodium_memzero(password.data(), password.size());
+    users::wipe_password(password);
     if (!stored) return fail(ConvertError::PasswordNotHashed);
     return r;
 }

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/main_menu.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "io/disconnect.h"
 #include "io/display_file.h"
+#include "io/display_file.h"
+#include "io/not_available.h"
 #include "io/text_format.h"
 #include "node/node.h"
 #include "platform/clock.h"
@@ -88,7 +89,7 @@ bool new_name_acceptable(Node& node) {
     if (!problem) return true;
     if (!fragment_line.empty()) io::put_line(node, fragment_line);
     io::put_line(node, "Session Abort - Illegal Logon Attempt - If This is Incorrect,");
-    if (io::ask_yes_no(node, "Would You Like to Explain in a Comment? ") == 'Y') core::comment_to_sysop(node);
+    if (io::ask_yes_no(node, "Would You Like to Explain in a Comment? ") == 'Y') io::comment_to_sysop(node);
     node.call.caller_name.clear();
     io::disconnect_caller(node);
     return false;
@@ -187,7 +188,7 @@ bool check_password(Node& node) {
     if (!right) {
         io::put_line(node, "Session Abort - Cannot Determine Password");
         io::put_line(node, "Please Leave a Comment for the SYSOP Explaining the Problem.");
-        core::comment_to_sysop(node);
+        io::comment_to_sysop(node);
         io::disconnect_caller(node);
         return false;
     }
@@ -269,8 +270,8 @@ void logon(Node& node) {
     node.call.time_allowance = node.call.call_start + static_cast<std::int64_t>(minutes) * 60 + record.bonus_today;
 
     std::string level_file =
-        io::format_text("%sLEVEL%d", core::current_text_directory(node).c_str(), node.call.caller_level);
-    if (!node.call.resumed_call && core::text_file_exists(node, level_file)) {
+        io::format_text("%sLEVEL%d", io::current_text_directory(node).c_str(), node.call.caller_level);
+    if (!node.call.resumed_call && io::text_file_exists(node, level_file)) {
         bool abortable = node.term.no_abort;
         node.term.no_abort = true;
         io::display_file(node, level_file);

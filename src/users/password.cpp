@@ -90,4 +90,6 @@ bool set_caller_password(UserState& user, std::string_view chosen) {
     return true;
 }
 
+void wipe_password(std::string& text) { sodium_memzero(text.data(), text.size()); }
+
 }  // namespace zq::users

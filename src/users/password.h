@@ -7,6 +7,7 @@
 // password in that field in the clear; such a password is checked once and then replaced by
 // its hash.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "formats/user_record.h"
@@ -36,5 +37,8 @@ bool verify_password(formats::UserRecord& record, std::string_view typed);
 // record a new password (4 to 13 characters is the dialogue's rule, not this one's).
 bool check_caller_password(UserState& user, std::string_view typed);
 bool set_caller_password(UserState& user, std::string_view chosen);
+
+// Overwrites a plain password held in memory, in a way the compiler may not leave out.
+void wipe_password(std::string& text);
 
 }  // namespace zq::users

@@ -5,10 +5,10 @@
 #include <functional>
 #include <optional>
 
-#include "core/main_menu.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "io/disconnect.h"
+#include "io/not_available.h"
 #include "io/text_format.h"
 #include "node/node.h"
 #include "users/caller_names.h"
@@ -316,7 +316,7 @@ bool register_caller(Node& node, RegistrationMode mode) {
     if (mode == RegistrationMode::Full && ran_out && io::caller_connected(node)) {
         io::put_line(node, "You Seem to be Having Difficulty Entering What the System Expects.");
         if (io::ask_yes_no(node, "Would you Like to Leave a Comment for the Sysop About This (Y/n)? ") != 'N')
-            core::comment_to_sysop(node);
+            io::comment_to_sysop(node);
         io::disconnect_caller(node);
         return false;
     }

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/transfer_window.h"
+#include "node/transfer_window.h"
 #include "platform/clock.h"
 #include "platform/screen_buffer.h"
 #include "transfer/ascii.h"

@@ -5,7 +5,7 @@
 #include "bulletins/bulletins.h"
 #include "bulletins/caller_status.h"
 #include "bulletins/news.h"
-#include "console/caller_log.h"
+#include "io/caller_log.h"
 #include "io/caller_output.h"
 #include "platform/clock.h"
 

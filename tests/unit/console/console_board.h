@@ -7,12 +7,14 @@
 
 #include "../users/board.h"
 #include "bulletins/call_stats.h"
+#include "console/node_hooks.h"
 #include "formats/stats_file.h"
 
 namespace zq::testing {
 
 struct ConsoleBoard : Board {
     ConsoleBoard() {
+        console::install_node_hooks(*t);
         t->config.board_name = "THE TEST BOARD";
         t->config.sysop_name = "SAM SYSOP";
         t->config.local_status_colour = 0x0E00;

@@ -1,4 +1,4 @@
-#include "console/console_poll.h"
+#include "node/console_poll.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "console/key_macros.h"
+#include "node/key_macros.h"
 
 #include <gtest/gtest.h>
 
-#include "console/console_poll.h"
 #include "console_board.h"
 #include "io/caller_input.h"
+#include "node/console_poll.h"
 #include "node/console_state.h"
 
 namespace zq::console {

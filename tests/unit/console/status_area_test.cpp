@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/console_poll.h"
 #include "console_board.h"
+#include "node/console_poll.h"
 #include "node/exit.h"
 #include "platform/clock.h"
 

@@ -5,12 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "console/console_poll.h"
 #include "console/exit_box.h"
 #include "console_board.h"
 #include "io/caller_input.h"
 #include "io/time_limit.h"
 #include "node/config_defaults.h"
+#include "node/console_poll.h"
 #include "node/exit.h"
 
 namespace zq::console {

@@ -1,4 +1,5 @@
 #include "console/waiting_screen.h"
+#include "node/console_text.h"
 
 #include <gtest/gtest.h>
 

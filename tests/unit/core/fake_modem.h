@@ -182,6 +182,7 @@ private:
 
 }  // namespace zq::testing
 
+#include "console/node_hooks.h"
 #include "test_node.h"
 
 namespace zq::testing {
@@ -192,6 +193,7 @@ struct ModemNode {
     FakeModem* modem;
 
     ModemNode() {
+        console::install_node_hooks(*t);
         auto device = std::make_unique<FakeModem>(t.clock);
         modem = device.get();
         t->com.device = std::move(device);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "../users/board.h"
+#include "console/node_hooks.h"
 #include "core/main_menu.h"
 #include "io/caller_output.h"
+#include "io/not_available.h"
 #include "users/password.h"
 
 namespace zq::core {
@@ -10,6 +12,7 @@ namespace {
 
 struct MenuBoard : testing::Board {
     MenuBoard() {
+        console::install_node_hooks(*t);
         caller("ANN OTHER");
         EXPECT_TRUE(users::set_caller_password(t->user, "SECRET"));
         t->call.call_start = testing::TestNode::kStart;
@@ -57,7 +60,7 @@ TEST(MainMenu, RefusedLetterAnsweredInvalidExceptForSysops) {
     sysop->call.caller_level = 9;
     out = sysop.run({"E\r"});
     EXPECT_EQ(out.find("Invalid Request"), std::string::npos);
-    EXPECT_NE(out.find(kNotAvailableText), std::string::npos);
+    EXPECT_NE(out.find(io::kNotAvailableText), std::string::npos);
     EXPECT_NE(sysop.caller_log().find("E MN"), std::string::npos);
 }
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "../users/board.h"
+#include "bulletins/session_screens.h"
 #include "core/call_records.h"
 #include "core/main_menu.h"
 #include "core/session_loop.h"
-#include "core/session_screens.h"
 #include "core/timed_event.h"
 #include "formats/stats_file.h"
 #include "io/caller_output.h"
@@ -128,12 +128,12 @@ TEST(SessionScreens, TimeTexts) {
     b->call.call_start = testing::TestNode::kStart;
     b->call.time_allowance = testing::TestNode::kStart + 3661;
     b->call.caller_level = 9;
-    show_time_remaining(*b);
+    bulletins::show_time_remaining(*b);
     b->session.directory_mismatch = true;
-    show_time_remaining(*b);
+    bulletins::show_time_remaining(*b);
     b.t.clock.advance_ms(3'725'000);
-    show_connect_time(*b);
-    show_time(*b);
+    bulletins::show_connect_time(*b);
+    bulletins::show_time(*b);
     std::string out = sent(b);
     EXPECT_NE(out.find("Time Remaining: 01:01:01"), std::string::npos);
     EXPECT_EQ(testing::count_of(out, "DIRECTORY MISMATCH/7"), 1u);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/caller_log.h"
 #include "formats/user_record.h"
+#include "io/caller_log.h"
 #include "node/node.h"
 #include "serial/scripted_line.h"
 #include "test_node.h"
@@ -60,7 +60,7 @@ struct Board {
         }
         return records;
     }
-    std::string caller_log() { return read(console::caller_log_path(*t)); }
+    std::string caller_log() { return read(io::caller_log_path(*t)); }
 
     // The caller as the logon leaves him: named, with a password, on line.
     void caller(std::string_view name, std::size_t password_length = 8) {

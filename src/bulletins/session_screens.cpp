@@ -1,4 +1,4 @@
-#include "core/session_screens.h"
+#include "bulletins/session_screens.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -9,7 +9,7 @@
 #include "node/node.h"
 #include "platform/clock.h"
 
-namespace zq::core {
+namespace zq::bulletins {
 
 std::string clock_text(std::int64_t seconds) {
     seconds = std::max<std::int64_t>(0, seconds);
@@ -34,4 +34,4 @@ void show_connect_time(Node& node) {
     io::put_line(node, "Connect Time: " + node.session.time_online_text);
 }
 
-}  // namespace zq::core
+}  // namespace zq::bulletins

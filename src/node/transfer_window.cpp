@@ -1,10 +1,10 @@
-#include "console/transfer_window.h"
+#include "node/transfer_window.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-#include "console/screen_windows.h"
+#include "node/screen_windows.h"
 #include "platform/screen_buffer.h"
 
 namespace zq::console {

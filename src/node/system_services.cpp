@@ -1,4 +1,4 @@
-#include "console/system_services.h"
+#include "node/system_services.h"
 
 #include "node/node.h"
 

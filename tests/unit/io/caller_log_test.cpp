@@ -3,10 +3,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/caller_log.h"
+#include "io/caller_log.h"
 #include "test_node.h"
 
-namespace zq::console {
+namespace zq::io {
 namespace {
 
 std::string read_all(const std::string& path) {
@@ -69,4 +69,4 @@ TEST(CallerLog, LongLogIsCutAtALineBoundary) {
 }
 
 }  // namespace
-}  // namespace zq::console
+}  // namespace zq::io

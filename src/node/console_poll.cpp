@@ -1,15 +1,12 @@
-#include "console/console_poll.h"
+#include "node/console_poll.h"
 
 #include <poll.h>
 
-#include "console/key_macros.h"
-#include "console/status_area.h"
-#include "console/sysop_keys.h"
 #include "node/console_device.h"
 #include "node/exit.h"
+#include "node/key_macros.h"
 #include "node/node.h"
 #include "platform/signals.h"
-#include "users/user_file.h"
 
 namespace zq::console {
 
@@ -31,7 +28,7 @@ void shut_down_on_signal(Node& node) {
     if (!platform::shutdown_signalled() || node.console.shutting_down) return;
     node.console.shutting_down = true;
     // The waits inside the record's update come back here; the flag above lets them pass.
-    if (node.call.connected()) users::update_user(node, true);
+    if (node.call.connected()) node.hooks.save_caller(node, true);
     core::exit_program(node, "ALT-X Shutdown Request");
 }
 
@@ -50,7 +47,7 @@ void keep_status_current(Node& node) {
     std::int64_t now = node.clock.monotonic_ms();
     if (!console.redraw_status && now - console.status_drawn_ms < kStatusRefreshMs) return;
     console.redraw_status = false;
-    status_area_draw(node);
+    node.hooks.draw_status(node);
 }
 
 std::optional<std::uint16_t> pop_local_key(ConsoleState& console) {
@@ -71,7 +68,7 @@ bool console_poll(Node& node) {
     while (hot_keys_act(node) && !console.keyboard_on) {
         auto key = pop_local_key(console);
         if (!key) break;
-        if (is_extended(*key) && scan_of(*key) != 0) sysop_key(node, scan_of(*key));
+        if (is_extended(*key) && scan_of(*key) != 0) node.hooks.sysop_key(node, scan_of(*key));
     }
     keep_status_current(node);
     console_refresh(node);
@@ -91,7 +88,7 @@ std::optional<std::uint16_t> console_take_key(Node& node) {
         if (!key) return std::nullopt;
         if (!hot_keys_act(node)) return key;
         if (is_extended(*key)) {
-            if (scan_of(*key) != 0) sysop_key(node, scan_of(*key));
+            if (scan_of(*key) != 0) node.hooks.sysop_key(node, scan_of(*key));
             continue;
         }
         if (console.keyboard_on) return key;

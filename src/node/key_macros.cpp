@@ -1,4 +1,4 @@
-#include "console/key_macros.h"
+#include "node/key_macros.h"
 
 #include <cctype>
 

@@ -7,7 +7,7 @@ namespace zq {
 struct Node;
 }
 
-namespace zq::core {
+namespace zq::bulletins {
 
 // "Time Remaining: hh:mm:ss" of today's allowance; for sysops the reminder that the file
 // databases need rebuilding.
@@ -20,4 +20,4 @@ void show_connect_time(Node& node);
 // Seconds as "hh:mm:ss".
 std::string clock_text(std::int64_t seconds);
 
-}  // namespace zq::core
+}  // namespace zq::bulletins

@@ -1,4 +1,4 @@
-#include "console/screen_windows.h"
+#include "node/screen_windows.h"
 
 #include <gtest/gtest.h>
 

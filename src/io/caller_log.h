@@ -10,7 +10,7 @@ namespace zq {
 struct Node;
 }
 
-namespace zq::console {
+namespace zq::io {
 
 inline constexpr std::int64_t kCallerLogLimit = 50000;   // bytes before the log is trimmed
 inline constexpr std::int64_t kCallerLogCut = 30000;     // bytes dropped from its front
@@ -20,4 +20,4 @@ int comlog_write(Node& node, char code, std::string_view text);
 // The host path of this node's caller log.
 std::string caller_log_path(Node& node);
 
-}  // namespace zq::console
+}  // namespace zq::io

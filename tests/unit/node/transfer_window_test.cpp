@@ -1,4 +1,4 @@
-#include "console/transfer_window.h"
+#include "node/transfer_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/caller_log.h"
+#include "io/caller_log.h"
 
 #include <cstdio>
 
@@ -6,7 +6,7 @@
 #include "node/node.h"
 #include "platform/share_file.h"
 
-namespace zq::console {
+namespace zq::io {
 
 std::string caller_log_path(Node& node) {
     char name[24];
@@ -45,8 +45,8 @@ int comlog_write(Node& node, char code, std::string_view text) {
         length = size ? *size : 0;
     }
     file->close();
-    if (length > kCallerLogLimit) io::trim_log(node, path, kCallerLogCut);
+    if (length > kCallerLogLimit) trim_log(node, path, kCallerLogCut);
     return 0;
 }
 
-}  // namespace zq::console
+}  // namespace zq::io

@@ -1,0 +1,11 @@
+#include "io/not_available.h"
+
+#include "io/caller_output.h"
+
+namespace zq::io {
+
+void not_available(Node& node) { put_line(node, kNotAvailableText); }
+
+void comment_to_sysop(Node& node) { not_available(node); }
+
+}  // namespace zq::io
