@@ -163,6 +163,8 @@ bool caller_is_sysop(Node& node) {
 }
 
 bool directory_visible(Node& node, int number) {
+    // Directory 0 is the menu of directories, and a conference without a directory has 0.
+    if (number == 0) return true;
     bool used = false;
     for (int conference = 1; conference <= static_cast<int>(core::kConferenceCount); ++conference) {
         if (node.config.conference_directory[static_cast<std::size_t>(conference - 1)] != number) continue;

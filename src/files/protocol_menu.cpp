@@ -130,6 +130,7 @@ int find_for_download(Node& node, FileSearch& search, std::string_view name) {
 
 TransferRequest select_protocol(Node& node, io::CallerDialogue& dialogue, bool upload, std::string_view title) {
     TransferRequest request;
+    dialogue.start_listing();
     dialogue.put_line(title);
     dialogue.set_colour(io::kColourFile);
     if (node.session.timed_event.warning_time != 0) {

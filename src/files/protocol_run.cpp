@@ -1,6 +1,7 @@
 #include "files/protocol_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +28,22 @@ namespace zq::files {
 namespace {
 
 constexpr std::uint8_t kTransferActivity = 4;
+constexpr std::int64_t kQuietLineMs = 300;
+constexpr std::int64_t kSettleLimitMs = 2000;
+
+// What a peer sends after its session ("OO", cancel bytes, a stray CR) would otherwise be read as
+// the caller's next answers: it is discarded until the line has been quiet for a moment.
+void settle_line(Node& node) {
+    std::int64_t limit = node.clock.monotonic_ms() + kSettleLimitMs;
+    for (;;) {
+        serial::com_purge_input(node);
+        int fd = serial::com_poll_fd(node);
+        std::int64_t now = node.clock.monotonic_ms();
+        if (fd < 0 || now >= limit || !serial::com_carrier(node)) return;
+        pollfd watch{fd, POLLIN, 0};
+        if (node.clock.wait(std::span(&watch, 1), std::min(limit, now + kQuietLineMs)) == 0) return;
+    }
+}
 
 // The status window for the time a transfer runs.
 class WindowScope {
@@ -201,8 +218,10 @@ std::vector<std::string> external_arguments(std::string_view command, int port, 
     return words;
 }
 
-TransferOutcome send_files(Node& node, io::CallerDialogue& dialogue, const Protocol& protocol,
-                           const TransferRequest& request) {
+namespace {
+
+TransferOutcome send_with(Node& node, io::CallerDialogue& dialogue, const Protocol& protocol,
+                          const TransferRequest& request) {
     std::vector<std::filesystem::path> paths;
     if (request.batch) {
         for (const FoundFile& file : request.batch_files) paths.push_back(file.host_path);
@@ -257,7 +276,7 @@ TransferOutcome send_files(Node& node, io::CallerDialogue& dialogue, const Proto
     return outcome;
 }
 
-TransferOutcome receive_file(Node& node, io::CallerDialogue& dialogue, const Protocol& protocol,
+TransferOutcome receive_with(Node& node, io::CallerDialogue& dialogue, const Protocol& protocol,
                              const std::filesystem::path& target, int fd, const std::string& name) {
     WindowScope window(node, protocol, true, name, 1);
     node.console.transfer.xfer_estimate = -1;
@@ -316,6 +335,24 @@ TransferOutcome receive_file(Node& node, io::CallerDialogue& dialogue, const Pro
     if (outcome.ok && std::filesystem::file_size(target, error) == 0) outcome.ok = false;
     if (outcome.ok) outcome.files.push_back(target);
     else outcome.seconds = 0;
+    return outcome;
+}
+
+}  // namespace
+
+TransferOutcome send_files(Node& node, io::CallerDialogue& dialogue, const Protocol& protocol,
+                           const TransferRequest& request) {
+    TransferOutcome outcome = send_with(node, dialogue, protocol, request);
+    settle_line(node);
+    dialogue.start_listing();
+    return outcome;
+}
+
+TransferOutcome receive_file(Node& node, io::CallerDialogue& dialogue, const Protocol& protocol,
+                             const std::filesystem::path& target, int fd, const std::string& name) {
+    TransferOutcome outcome = receive_with(node, dialogue, protocol, target, fd, name);
+    settle_line(node);
+    dialogue.start_listing();
     return outcome;
 }
 

@@ -151,4 +151,9 @@ class TelnetCaller:
                 self.send_bytes(data)
         except (BlockingIOError, OSError):
             pass
+        for pipe in (peer.stdin, peer.stdout, peer.stderr):
+            try:
+                pipe.close()
+            except OSError:
+                pass
         return peer.returncode, errors.decode("latin-1")
