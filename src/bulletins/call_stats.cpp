@@ -39,7 +39,6 @@ Result<platform::ShareFile, int> open_exclusive(Node& node) {
         .clock = &node.clock,
         // Nodes retrying in step would meet again and again: each keeps its own rhythm.
         .step_ms = platform::kWaitStepMs + (node.config.node_number % 16) * 3,
-        .keep_waiting = [&] { return !node.run.shutdown_requested; },
         .notice = [&] { status_note(node, "Waiting for File Access..."); },
         .before_wait = [&] { console::console_poll(node); },
     };

@@ -7,6 +7,7 @@
 
 #include "node/config_line_splitter.h"
 #include "node/config_lines.h"
+#include "node/system_services.h"
 #include "serial/uart_transmit_ring.h"
 
 namespace zq::core {
@@ -33,11 +34,9 @@ void draw_banner(platform::ScreenBuffer& screen, const BbsConfig& config, std::u
     const std::string loaded =
         ("Configuration File Loaded:   " + config.config_file_name).substr(0, platform::ScreenBuffer::kColumns);
     screen.write_text(19, centred(loaded.size()), loaded, kBannerAttribute);
-    switch (config.multitasker) {
-    case Multitasker::DesqView: screen.write_text(22, 29, "Running Under DesqView", kBannerAttribute); break;
-    case Multitasker::DoubleDos: screen.write_text(22, 29, "Running Under DoubleDOS", kBannerAttribute); break;
-    case Multitasker::None: screen.write_text(22, 31, "Single User System", kBannerAttribute); break;
-    }
+    int column = 0;
+    const char* multitasker = console::multitasker_banner(config.multitasker, column);
+    screen.write_text(22, column, multitasker, kBannerAttribute);
     screen.write_text(21, 33, "    comm port:   " + std::to_string(config.modem_port), kBannerAttribute);
     screen.write_text(20, 29, "Maximum Baud Rate:   " + std::to_string(max_baud_as_read), kBannerAttribute);
     screen.write_text(18, centred(config.board_name.size()), config.board_name, kBannerAttribute);

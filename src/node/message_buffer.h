@@ -1,8 +1,8 @@
 #pragma once
 // The message text buffer: the text of the message being read (zero-filled after the text) or
-// the 82-byte line slots of the message being written. Only the message Parts write into it;
-// the text display reads it for "MBUFF.9999", and every other reader uses buffers of its own,
-// so showing a help file in the middle of writing a message cannot destroy the message.
+// the 82-byte line slots of the message being written. Only the message reader and the editors
+// write into it; the text display reads it for "MBUFF.9999", and every other reader uses buffers
+// of its own, so showing a help file in the middle of writing a message cannot destroy the message.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

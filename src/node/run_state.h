@@ -26,9 +26,6 @@ struct RunState {
     bool direct_video = false;
     bool check_snow = false;
     bool ems_present = true;            // expanded memory is emulated in the heap
-
-    // Set asynchronously by SIGTERM; the wait loops turn it into the ALT-X shutdown.
-    volatile int shutdown_requested = 0;
 };
 
 }  // namespace zq::core

@@ -8,7 +8,7 @@ namespace zq::bulletins {
 struct StatsState {
     formats::StatsRecord record;   // as last read from STATS.BBS (counters and recent callers)
 
-    // The system indicators: raised by the Parts that store mail, comments, answers and uploads,
+    // The system indicators: raised by whatever stores mail, comments, answers and uploads,
     // shown on the console, and carried to the other nodes by write_stats.
     bool new_mail = false;
     bool new_comments = false;

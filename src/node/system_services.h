@@ -1,6 +1,6 @@
 #pragma once
-// Video, multitasker and time-slice services. This host has no multitasker to find ("Single User
-// System") and waits block in poll(), so giving up a time slice has nothing left to do.
+// Video and multitasker services. This host has no multitasker to find ("Single User System"),
+// and as every wait blocks in poll() there is no time slice to give up either.
 #include <cstdint>
 
 #include "node/run_state.h"
@@ -19,9 +19,5 @@ std::uint16_t video_segment_for_mode(int mode);
 core::Multitasker multitasker_detect(Node& node);
 // The texts of the load banner's row 22 and their columns.
 const char* multitasker_banner(core::Multitasker multitasker, int& column);
-
-inline void mt_release(Node&) {}
-inline void mt_begin_critical(Node&) {}
-inline void mt_end_critical(Node&) {}
 
 }  // namespace zq::console
