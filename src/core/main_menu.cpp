@@ -21,6 +21,7 @@
 #include "io/display_file.h"
 #include "io/node_dialogue.h"
 #include "io/not_available.h"
+#include "messages/node_mail.h"
 #include "node/communications_area.h"
 #include "node/node.h"
 #include "users/new_caller.h"
@@ -137,13 +138,13 @@ constexpr std::array kCommands = [] {
         MenuCommand{'G', &goodbye_command},    MenuCommand{'H', &help_command},
         MenuCommand{'I', &install_command},    MenuCommand{'J', &not_available},
         MenuCommand{'K', &not_available},      MenuCommand{'L', &new_files_command},
-        MenuCommand{'M', &graphics_command},   MenuCommand{'N', &not_available},
+        MenuCommand{'M', &graphics_command},   MenuCommand{'N', &messages::read_new_mail},
         MenuCommand{'O', &not_available},      MenuCommand{'P', &password_command},
-        MenuCommand{'Q', &not_available},      MenuCommand{'R', &not_available},
-        MenuCommand{'S', &not_available},      MenuCommand{'T', &time_command},
+        MenuCommand{'Q', &not_available},      MenuCommand{'R', &messages::read_command},
+        MenuCommand{'S', &messages::scan_command},      MenuCommand{'T', &time_command},
         MenuCommand{'U', &upload_command},      MenuCommand{'V', &version_command},
         MenuCommand{'W', &mask_search_command},      MenuCommand{'X', &toggle_expert},
-        MenuCommand{'Y', &not_available},      MenuCommand{'Z', &not_available},
+        MenuCommand{'Y', &messages::read_your_mail},      MenuCommand{'Z', &messages::zippy_command},
         MenuCommand{'^', &not_available},
     };
     return commands;
@@ -191,6 +192,8 @@ void run_command(Node& node, char command) {
     CommandHandler handler = command_handler(command);
     if (handler == nullptr || !command_allowed(node, command)) return io::put_line(node, "Invalid Request");
     handler(node);
+    // No command keeps a mail section from the other nodes once it is done.
+    messages::close_mail(node);
 }
 
 void main_menu(Node& node) {

@@ -15,6 +15,7 @@
 #include "io/caller_output.h"
 #include "io/display_file.h"
 #include "io/not_available.h"
+#include "messages/node_mail.h"
 #include "node/com_port.h"
 #include "node/communications_area.h"
 #include "node/console_text.h"
@@ -73,7 +74,7 @@ void opening_screens(Node& node) {
     if (io::caller_connected(node) && !resumed) {
         bulletins::caller_status(node);
         char answer = io::ask_yes_no(node, "Check for New Messages to You (Y/n)? ");
-        if (answer != 'N' && io::caller_connected(node)) io::not_available(node);
+        if (answer != 'N' && io::caller_connected(node)) messages::logon_mail_check(node);
         io::comlog_write(node, answer != 0 ? answer : 'Y', "LOGON MAIL CHECK");
     }
 }
@@ -87,6 +88,7 @@ void serve_call(Node& node) {
     node.limits.seconds_used_earlier = 0;
     node.call.time_allowance = node.call.call_start + kUnlimitedSeconds;
     begin_call_records(node);
+    node.user.read_messages = false;
 
     if (io::caller_connected(node) && !node.call.resumed_call) {
         io::clear_screen(node);
@@ -97,6 +99,7 @@ void serve_call(Node& node) {
     node.call.resumed_call = false;
     if (io::caller_connected(node)) main_menu(node);
 
+    messages::close_mail(node);
     node.call.local_session = false;
     console::console_clear_caller_area(node);
     console::console_print(node, "\nCaller Hung Up");

@@ -35,6 +35,11 @@ Result<MessageHeader, int> read_header(platform::ShareFile& file, std::int64_t o
 MessageBase::MessageBase(std::size_t text_buffer_size)
     : text_(std::max(text_buffer_size, kMinimumTextBuffer)) {}
 
+void MessageBase::set_text_size(std::size_t text_buffer_size) {
+    const std::size_t size = std::max(text_buffer_size, kMinimumTextBuffer);
+    if (size != text_.size()) text_ = TextBuffer(size);
+}
+
 int MessageBase::open_section(const std::filesystem::path& file, int number) {
     close_section();
     section_number_ = number;

@@ -51,6 +51,9 @@ class MessageBase {
 public:
     // text_buffer_size: the configured message buffer (never less than kMinimumTextBuffer).
     explicit MessageBase(std::size_t text_buffer_size = kMinimumTextBuffer);
+    // The configured size of the text buffer (never less than kMinimumTextBuffer); the buffer is
+    // made again only when the size changes.
+    void set_text_size(std::size_t text_buffer_size);
 
     // Closes any open section and opens file as section number. 0 on success, else the DOS error;
     // 5 means another node (or the repack program) has the section open.

@@ -13,8 +13,11 @@ Probe probe_section(const core::BbsConfig& config, const platform::DosPaths& pat
     }
     auto opened = platform::share_open(
         section_file_path(paths, config.message_path, section),
-        {platform::Access::ReadWrite, platform::Share::DenyNone, platform::Create::IfMissing}, 0660);
-    if (!opened) return opened.error() == platform::kDosAccessDenied ? Probe::Held : Probe::Failed;
+        {platform::Access::ReadWrite, platform::Share::DenyNone, platform::Create::No});
+    if (!opened) {
+        if (opened.error() == platform::kDosAccessDenied) return Probe::Held;
+        return opened.error() == platform::kDosFileNotFound ? Probe::Missing : Probe::Failed;
+    }
     opened->close();
     return Probe::Free;
 }

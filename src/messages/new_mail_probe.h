@@ -13,11 +13,12 @@ enum class Probe {
     Held,       // another node (or the repack program) has it open
     Failed,     // any other error
     NotInUse,   // the section has no name; nothing was touched
+    Missing,    // no file yet: nothing to search
 };
 
-// Opens the section's file with read/write access and no sharing restriction (creating it when
-// missing) and closes it at once. Sections that are not in use are not probed, so no file is
-// created for them.
+// Opens the section's file with read/write access and no sharing restriction and closes it at
+// once. A search never creates files: a missing one is left missing, and sections that are not in
+// use are not even looked at.
 Probe probe_section(const core::BbsConfig& config, const platform::DosPaths& paths, int section);
 
 }  // namespace zq::messages

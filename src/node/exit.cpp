@@ -22,6 +22,8 @@ int exit_code_for(std::string_view text, int code_set) {
 // must not keep the node's shared status from being cleared.
 [[noreturn]] void exit_program(Node& node, std::string_view text) {
     io::close_capture_log(node);
+    // The repack run at exit must find no section held by this node.
+    node.mail.close();
 
     if (node.com.port_open && node.com.old_vector_saved && node.run.exit_code != 1) {
         console::console_print(node, "\nExit Request. Resetting Modem");

@@ -12,6 +12,7 @@
 #include "node/console_device.h"
 #include "node/console_state.h"
 #include "node/expanded_memory.h"
+#include "node/mail_state.h"
 #include "node/message_buffer.h"
 #include "node/node_hooks.h"
 #include "node/run_state.h"
@@ -56,6 +57,7 @@ struct Node {
     io::TimeLimitState limits;
     bulletins::StatsState stats;
     users::UserState user;
+    messages::MailState mail;
 };
 
 }  // namespace zq

@@ -250,14 +250,16 @@ TEST_F(SelectSection, ACallerWhoHasGoneEndsThePrompt) {
     EXPECT_FALSE(base_.is_open());
 }
 
-TEST(NewMailProbe, SkipsHeldSectionsAndCreatesNothingForUnusedOnes) {
+TEST(NewMailProbe, SkipsHeldSectionsAndCreatesNoFiles) {
     TempDir dir;
     const core::BbsConfig config = board(dir.path());
     const platform::HostSettings settings;
     const platform::DosPaths paths(settings);
 
+    EXPECT_EQ(probe_section(config, paths, 1), Probe::Missing);
+    EXPECT_FALSE(std::filesystem::exists(dir / "SEC01"));
+    write_file(dir / "SEC01", {});
     EXPECT_EQ(probe_section(config, paths, 1), Probe::Free);
-    EXPECT_TRUE(std::filesystem::exists(dir / "SEC01"));
 
     for (int unused : {2, 3, 8, 61, 0, 81}) {
         EXPECT_EQ(probe_section(config, paths, unused), Probe::NotInUse) << unused;

@@ -1,0 +1,145 @@
+#include "messages/node_mail.h"
+
+#include <unordered_map>
+
+#include "console/console_poll.h"
+#include "node/node.h"
+#include "io/ask.h"
+#include "io/caller_input.h"
+#include "io/caller_output.h"
+#include "io/display_file.h"
+#include "io/node_dialogue.h"
+#include "io/shared_access.h"
+#include "io/time_limit.h"
+#include "messages/caller_names.h"
+#include "messages/caller_prompter.h"
+#include "messages/mail_check.h"
+#include "messages/read_command.h"
+#include "messages/scan_listing.h"
+#include "platform/clock.h"
+#include "users/caller_names.h"
+
+namespace zq::messages {
+namespace {
+
+constexpr int kNoPaging = -30000;
+// The answer of the main menu to what the board does not offer yet.
+constexpr std::string_view kNotAvailableText = "That Function is Not Available on this System Yet";
+constexpr std::int64_t kAccessRetryMs = 100;
+
+class NodeMailServices final : public MailServices {
+public:
+    explicit NodeMailServices(Node& node) : node_(node) {}
+
+    void show_text(std::span<const std::uint8_t> text) override {
+        io::display_text(node_, text, io::TextSource::Message);
+    }
+    void pages_off() override { node_.term.page_line_count = kNoPaging; }
+    void reset_page_count() override { node_.term.page_line_count = 0; }
+    char page_key() override {
+        io::put_text(node_, io::kContinuePrompt);
+        const int key = std::toupper(io::get_key(node_, io::KeyMode::Wait));
+        io::erase_prompt(node_, io::kContinuePrompt.size());
+        return static_cast<char>(key);
+    }
+    std::optional<std::string> caller_name(std::uint16_t number) override {
+        if (auto known = names_.find(number); known != names_.end()) return known->second;
+        bool told = false;
+        auto wait = [this, &told] {
+            if (!told) io::put_line(node_, io::kWaitingText);
+            told = true;
+            node_.clock.wait({}, node_.clock.monotonic_ms() + kAccessRetryMs);
+            return io::caller_connected(node_);
+        };
+        const auto path = node_.paths.to_host(node_.config.bbs_path + node_.config.user_file_name);
+        auto name = name_of_caller(path, number, wait);
+        if (!name && name.error() == CallerNameError::FileUnavailable) io::put_line(node_, kCallerFileErrorText);
+        std::optional<std::string> found;
+        if (name) found = *name;
+        // A caller who gave up waiting is not remembered: the file is asked again next time.
+        if (name || name.error() == CallerNameError::NoSuchCaller) names_.emplace(number, found);
+        return found;
+    }
+    std::string ask_user_name(std::string_view prompt) override {
+        node_.user.looked_up_name.clear();
+        users::ask_user_name(node_, prompt);
+        return node_.user.looked_up_name;
+    }
+    void between_messages() override {
+        console::console_poll(node_);
+        io::check_time_limit(node_);
+    }
+    std::uint8_t backspace() override { return node_.term.backspace_char; }
+    void sysop_read_mail() override {
+        node_.stats.new_mail = false;
+        node_.stats.read_mail = true;
+        node_.console.redraw_status = true;
+    }
+    void not_available() override { io::put_line(node_, kNotAvailableText); }
+
+private:
+    Node& node_;
+    std::unordered_map<std::uint16_t, std::optional<std::string>> names_;
+};
+
+MessageBase& message_base(Node& node) {
+    messages::MailState& mail = node.mail;
+    if (!mail.base) {
+        mail.base = {new MessageBase(node.config.message_buffer_size), [](MessageBase* base) { delete base; }};
+        mail.close_section = [](MessageBase& base) { base.close_section(); };
+    }
+    return *mail.base;
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// Runs one mail dialogue for the node's caller and keeps what it leaves for the call.
+template <typename Dialogue>
+void run(Node& node, Dialogue dialogue_of) {
+    io::NodeDialogue dialogue(node);
+    NodeMailServices services(node);
+    MessageBase& base = message_base(node);
+    ReadState state;
+    const std::int64_t last_scan =
+        node.user.record.last_message_scan != 0 ? node.user.record.last_message_scan : node.call.call_start;
+    state.last_scan_text = platform::date_text(last_scan);
+
+    CallerIdentity caller{node.call.record_number, trimmed(node.call.caller_name), node.call.caller_level};
+    MailReader reader{node.config, node.paths, base, dialogue, services, state, std::move(caller),
+                      caller_access(node)};
+    reader.local = node.call.local_session;
+    reader.expert = node.user.record.expert != 0;
+    reader.screen_length = node.term.screen_length;
+
+    dialogue_of(reader);
+    if (state.mail_scanned) node.user.read_messages = true;
+    base.close_section();
+}
+
+}  // namespace
+
+void read_command(Node& node) {
+    run(node, [](MailReader& reader) { read_messages(reader); });
+}
+void read_your_mail(Node& node) {
+    run(node, [](MailReader& reader) { mail_check(reader, true, MailScope::ToCaller); });
+}
+void read_new_mail(Node& node) {
+    run(node, [](MailReader& reader) { mail_check(reader, true, MailScope::AllNew); });
+}
+void logon_mail_check(Node& node) {
+    run(node, [](MailReader& reader) { mail_check(reader, false, MailScope::ToCaller); });
+}
+void scan_command(Node& node) {
+    run(node, [](MailReader& reader) { scan_messages(reader, ScanForm::Headers); });
+}
+void zippy_command(Node& node) {
+    run(node, [](MailReader& reader) { scan_messages(reader, ScanForm::Zippy); });
+}
+
+void close_mail(Node& node) { node.mail.close(); }
+
+}  // namespace zq::messages
