@@ -90,11 +90,13 @@ char read_loop(MailReader& reader, ReadFilter filter) {
 
         if (target != 0) {
             const std::int32_t here = base.current().number;
-            if (base.find_message(target, ReadText::Yes)) {
-                substitute_sysop(reader);
+            const bool exists = base.find_message(target, ReadText::Yes);
+            if (exists) substitute_sysop(reader);
+            if (exists && message_visible(reader)) {
                 show_message(reader, pause);
             } else {
-                dialogue.put_line(kUnableToFindText);
+                // A message the caller may not see is not there for him, not even as missing.
+                if (!exists) dialogue.put_line(kUnableToFindText);
                 base.find_message(here, ReadText::Yes);
                 substitute_sysop(reader);
             }

@@ -258,7 +258,7 @@ TEST(NewMailProbe, SkipsHeldSectionsAndCreatesNoFiles) {
 
     EXPECT_EQ(probe_section(config, paths, 1), Probe::Missing);
     EXPECT_FALSE(std::filesystem::exists(dir / "SEC01"));
-    write_file(dir / "SEC01", {});
+    testing::write_file(dir / "SEC01", {});
     EXPECT_EQ(probe_section(config, paths, 1), Probe::Free);
 
     for (int unused : {2, 3, 8, 61, 0, 81}) {

@@ -1,0 +1,167 @@
+#pragma once
+// Test support for the reading dialogues: a board with a few sections, section files built byte by
+// byte, a scripted caller and the node's services faked, all wired into a MailReader.
+#include <cctype>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "messages/mail_reader.h"
+#include "platform/host_settings.h"
+#include "scripted_dialogue.h"
+#include "section_bytes.h"
+
+namespace zq::messages::testing {
+
+struct Msg {
+    std::int32_t number = 0;
+    std::string from;
+    std::string to;
+    std::string subject;
+    std::string text;
+    bool is_private = false;
+    bool received = false;
+    std::string posted = "Mon Jan 05 10:00:00 2026";
+    std::uint16_t to_caller = 0;
+    bool deleted = false;
+};
+
+// A section file holding messages, chained and counted as the board writes them.
+inline Bytes section_of(const std::vector<Msg>& messages) {
+    std::int32_t highest = 0;
+    for (const Msg& m : messages) highest = std::max(highest, m.number);
+    SectionBytes section(highest, static_cast<std::int32_t>(messages.size()));
+    std::vector<std::size_t> offsets;
+    std::size_t at = 8;
+    for (const Msg& m : messages) {
+        section.add(RawMessage(m.number, m.text, m.deleted, m.from, m.to, m.subject));
+        offsets.push_back(at);
+        at += 256 + m.text.size();
+    }
+    Bytes bytes = section.bytes();
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const Msg& m = messages[i];
+        const std::size_t o = offsets[i];
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(o + 8), 28, std::uint8_t{0});
+        std::copy(m.posted.begin(), m.posted.end(), bytes.begin() + static_cast<std::ptrdiff_t>(o + 8));
+        bytes[o + 36] = m.is_private ? 1 : 0;
+        put16(bytes, o + 214, m.is_private ? 1 : 0);
+        bytes[o + 45] = m.received ? 1 : 0;
+        put16(bytes, o + 6, m.to_caller);
+    }
+    return bytes;
+}
+
+// Offset of the header of the index-th message of section_of(messages).
+inline std::size_t header_offset(const std::vector<Msg>& messages, std::size_t index) {
+    std::size_t at = 8;
+    for (std::size_t i = 0; i < index; ++i) at += 256 + messages[i].text.size();
+    return at;
+}
+
+class FakeServices final : public MailServices {
+public:
+    explicit FakeServices(zq::testing::ScriptedDialogue& dialogue) : dialogue_(dialogue) {}
+
+    void show_text(std::span<const std::uint8_t> text) override {
+        std::string shown(text.begin(), text.end());
+        for (std::size_t at = 0; (at = shown.find('\r', at)) != std::string::npos; at += 2) shown.insert(at + 1, "\n");
+        dialogue_.put_text(shown);
+    }
+    void pages_off() override { ++pages_off_calls; }
+    void reset_page_count() override {}
+    char page_key() override {
+        ++page_prompts;
+        return static_cast<char>(std::toupper(dialogue_.get_key(io::KeyMode::Wait)));
+    }
+    std::optional<std::string> caller_name(std::uint16_t number) override {
+        auto found = names.find(number);
+        if (found == names.end()) return std::nullopt;
+        return found->second;
+    }
+    std::string ask_user_name(std::string_view prompt) override {
+        std::string name = dialogue_.ask(prompt, 28, io::Echo::Text);
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    }
+    void between_messages() override {}
+    std::uint8_t backspace() override { return 8; }
+    void sysop_read_mail() override { sysop_read = true; }
+    void not_available() override { dialogue_.put_line("<not available>"); }
+
+    std::map<std::uint16_t, std::string> names;
+    int page_prompts = 0;
+    int pages_off_calls = 0;
+    bool sysop_read = false;
+
+private:
+    zq::testing::ScriptedDialogue& dialogue_;
+};
+
+// Sections 1 "General" (local), 2 "Echoes" (echo mail), 3 "Hidden" (hidden), 4 "Level Five"
+// (level 5 and up), 60 the mail section of conference 1; every other section is not in use.
+class MailBoard {
+public:
+    MailBoard() : paths_(settings_) {
+        config.message_path = dir.path().string() + "/";
+        config.mail_section_count = 10;
+        config.sysop_name_upper = "SARA SYSOP";
+        for (std::size_t i = 0; i < core::kMailSectionCount; ++i) {
+            config.section_name[i] = "NONE";
+            config.section_kind[i] = 'L';
+        }
+        config.section_name[0] = "General";
+        config.section_name[1] = "Echoes";
+        config.section_kind[1] = 'E';
+        config.section_name[2] = "Hidden";
+        config.section_kind[2] = 'l';
+        config.section_name[3] = "Level Five";
+        config.section_min_level[3] = 5;
+        config.section_name[59] = "Conference";
+        config.conference_mail_section[0] = 60;
+    }
+
+    std::filesystem::path file(int section) const {
+        return dir / (section < 10 ? "SEC0" + std::to_string(section) : "SEC" + std::to_string(section));
+    }
+    void write(int section, const std::vector<Msg>& messages) { write_file(file(section), section_of(messages)); }
+
+    // The reader of a caller (record number, name, level) answering answers.
+    MailReader& reader(std::int32_t record, std::string name, int level, std::deque<std::string> answers) {
+        dialogue = std::make_unique<zq::testing::ScriptedDialogue>(std::move(answers));
+        dialogue->hang_up_when_done();
+        services = std::make_unique<FakeServices>(*dialogue);
+        services->names = names;
+        state = ReadState{};
+        state.last_scan_text = last_scan_text;
+        CallerAccess access;
+        access.level = level;
+        reader_ = std::make_unique<MailReader>(
+            MailReader{config, paths_, base, *dialogue, *services, state, {record, std::move(name), level}, access});
+        return *reader_;
+    }
+    const std::string& said() const { return dialogue->transcript(); }
+
+    TempDir dir;
+    core::BbsConfig config;
+    MessageBase base;
+    ReadState state;
+    std::map<std::uint16_t, std::string> names;
+    std::string last_scan_text = "Thu Jan 01 00:00:00 2026";
+    std::unique_ptr<zq::testing::ScriptedDialogue> dialogue;
+    std::unique_ptr<FakeServices> services;
+
+private:
+    platform::HostSettings settings_;
+    platform::DosPaths paths_;
+    std::unique_ptr<MailReader> reader_;
+};
+
+inline std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+}
+
+}  // namespace zq::messages::testing
