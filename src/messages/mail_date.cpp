@@ -31,6 +31,14 @@ int digits_or_zero(std::string_view text, std::size_t at, std::size_t width) {
 
 }  // namespace
 
+std::string message_date_text(std::int64_t local_seconds) {
+    static constexpr std::array<const char*, 7> kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    const platform::CalendarTime c = platform::calendar(local_seconds);
+    const std::string month(kMonths[static_cast<std::size_t>((c.month + 11) % 12)]);
+    return io::format_text("%s %s %02d %02d:%02d:%02d %4d", kDays[static_cast<std::size_t>(c.weekday % 7)],
+                           month.c_str(), c.day, c.hour, c.minute, c.second, c.year);
+}
+
 int month_number(std::string_view name) {
     for (std::size_t i = 0; i < kMonths.size(); ++i) {
         if (name == kMonths[i]) return static_cast<int>(i) + 1;

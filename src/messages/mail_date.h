@@ -8,6 +8,10 @@
 
 namespace zq::messages {
 
+// The calendar text of message headers for a local-epoch time: "Www Mmm dd hh:mm:ss yyyy", the
+// day of the month with a leading zero (the console's date text pads it with a blank instead).
+std::string message_date_text(std::int64_t local_seconds);
+
 // Month 1-12 of a three-letter English month name; 0 when it is none.
 int month_number(std::string_view name);
 

@@ -14,6 +14,7 @@
 #include "messages/caller_names.h"
 #include "messages/caller_prompter.h"
 #include "messages/mail_check.h"
+#include "messages/mail_date.h"
 #include "messages/read_command.h"
 #include "messages/scan_listing.h"
 #include "platform/clock.h"
@@ -105,7 +106,7 @@ void run(Node& node, Dialogue dialogue_of) {
     ReadState state;
     const std::int64_t last_scan =
         node.user.record.last_message_scan != 0 ? node.user.record.last_message_scan : node.call.call_start;
-    state.last_scan_text = platform::date_text(last_scan);
+    state.last_scan_text = message_date_text(last_scan);
 
     CallerIdentity caller{node.call.record_number, trimmed(node.call.caller_name), node.call.caller_level};
     MailReader reader{node.config, node.paths, base, dialogue, services, state, std::move(caller),

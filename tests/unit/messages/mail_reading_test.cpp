@@ -44,6 +44,10 @@ TEST(MailDate, CalendarTextsAndAnswers) {
         {"-12319", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(date_of_answer(c.answer), c.text) << c.answer;
+
+    const std::int64_t monday = 1767225600 + 4 * 86400 + 10 * 3600;   // 2026-01-05 10:00, local
+    EXPECT_EQ(message_date_text(monday), "Mon Jan 05 10:00:00 2026");
+    EXPECT_EQ(date_value(message_date_text(monday)), monday);
 }
 
 // One public message, one private from Bob to Alice, one from Alice to Bob.
