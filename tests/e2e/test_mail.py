@@ -46,11 +46,11 @@ def user_record(name, level):
 
 def section_file(messages):
     """The 8-byte counters, then each 256-byte header and its text, chained by offset."""
-    body = b""
+    parts = []
     offsets = []
+    at = 8
     previous = 0
     for number, from_caller, to_caller, posted, private, from_name, to_name, subject, text in messages:
-        at = 8 + len(body)
         header = bytearray(256)
         struct.pack_into("<iHH", header, 0, number, from_caller, to_caller)
         header[8:36] = text_field(posted, 28)
@@ -59,10 +59,11 @@ def section_file(messages):
         header[128:164] = text_field(from_name, 36)
         header[164:200] = text_field(to_name, 36)
         struct.pack_into("<iiHH", header, 204, at + 256 + len(text), previous, len(text), private)
-        body += bytes(header) + text.encode("latin-1")
+        parts += [bytes(header), text.encode("latin-1")]
         offsets.append(at)
         previous = at
-    return struct.pack("<ii", messages[-1][0], len(messages)) + body, offsets
+        at += 256 + len(text)
+    return struct.pack("<ii", messages[-1][0], len(messages)) + b"".join(parts), offsets
 
 
 def padded(text, width):
