@@ -1,6 +1,6 @@
 #include "messages/mail_check.h"
 
-#include "io/caller_output.h"
+#include "io/colour.h"
 #include "io/text_format.h"
 #include "messages/mail_date.h"
 #include "messages/message_display.h"

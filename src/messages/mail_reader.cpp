@@ -1,6 +1,5 @@
 #include "messages/mail_reader.h"
 
-#include "io/caller_output.h"
 #include "messages/caller_names.h"
 
 namespace zq::messages {
@@ -10,24 +9,6 @@ std::string trimmed(std::string_view text) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return std::string(text);
 }
-
-// The section selection's prompter spoken through the caller's dialogue.
-class DialoguePrompter final : public SectionPrompter {
-public:
-    explicit DialoguePrompter(io::CallerDialogue& dialogue) : dialogue_(dialogue) {}
-    bool connected() override { return dialogue_.connected(); }
-    void use_mail_colour() override { dialogue_.set_colour(io::kColourMail); }
-    void reset_page_count() override { dialogue_.start_listing(); }
-    void put_text(std::string_view text) override { dialogue_.put_text(text); }
-    void put_line(std::string_view text) override { dialogue_.put_line(text); }
-    void put_line_paged(std::string_view text) override { dialogue_.put_line_paged(text); }
-    std::int32_t ask_number(std::string_view prompt, std::int32_t largest) override {
-        return dialogue_.ask_number(prompt, largest);
-    }
-
-private:
-    io::CallerDialogue& dialogue_;
-};
 
 }  // namespace
 
@@ -49,8 +30,7 @@ std::string MailReader::addressee(const formats::MessageHeader& header) {
 }
 
 bool MailReader::choose_section(SelectionForm form) {
-    DialoguePrompter prompter(dialogue);
-    SectionChooser chooser{config, paths, access, base, prompter};
+    SectionChooser chooser{config, paths, access, base, dialogue};
     return select_section(chooser, form);
 }
 

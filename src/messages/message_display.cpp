@@ -1,6 +1,6 @@
 #include "messages/message_display.h"
 
-#include "io/caller_output.h"
+#include "io/colour.h"
 #include "io/text_format.h"
 
 namespace zq::messages {

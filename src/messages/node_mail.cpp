@@ -12,7 +12,7 @@
 #include "io/shared_access.h"
 #include "io/time_limit.h"
 #include "messages/caller_names.h"
-#include "messages/caller_prompter.h"
+#include "messages/caller_access.h"
 #include "messages/mail_check.h"
 #include "messages/mail_date.h"
 #include "messages/read_command.h"

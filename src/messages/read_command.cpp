@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "io/caller_output.h"
+#include "io/colour.h"
 #include "io/text_format.h"
 #include "messages/mail_date.h"
 #include "messages/message_display.h"

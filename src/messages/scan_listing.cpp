@@ -1,6 +1,6 @@
 #include "messages/scan_listing.h"
 
-#include "io/caller_output.h"
+#include "io/colour.h"
 #include "io/text_format.h"
 #include "messages/message_display.h"
 #include "messages/read_command.h"
