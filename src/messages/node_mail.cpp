@@ -2,21 +2,22 @@
 
 #include <unordered_map>
 
-#include "console/console_poll.h"
-#include "node/node.h"
 #include "io/ask.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
 #include "io/node_dialogue.h"
+#include "io/not_available.h"
 #include "io/shared_access.h"
 #include "io/time_limit.h"
-#include "messages/caller_names.h"
 #include "messages/caller_access.h"
+#include "messages/caller_names.h"
 #include "messages/mail_check.h"
 #include "messages/mail_date.h"
 #include "messages/read_command.h"
 #include "messages/scan_listing.h"
+#include "node/console_poll.h"
+#include "node/node.h"
 #include "platform/clock.h"
 #include "users/caller_names.h"
 
@@ -24,8 +25,6 @@ namespace zq::messages {
 namespace {
 
 constexpr int kNoPaging = -30000;
-// The answer of the main menu to what the board does not offer yet.
-constexpr std::string_view kNotAvailableText = "That Function is Not Available on this System Yet";
 constexpr std::int64_t kAccessRetryMs = 100;
 
 class NodeMailServices final : public MailServices {
@@ -76,7 +75,7 @@ public:
         node_.stats.read_mail = true;
         node_.console.redraw_status = true;
     }
-    void not_available() override { io::put_line(node_, kNotAvailableText); }
+    void not_available() override { io::not_available(node_); }
 
 private:
     Node& node_;
