@@ -19,17 +19,37 @@ static_assert(kHashAt + kHashSize == sizeof(formats::UserRecord::password_hash))
 
 using Hash = std::array<std::uint8_t, kHashSize>;
 
-bool derive(std::string_view password, const std::uint8_t* salt, Hash& out) {
+struct Cost {
+    unsigned long long passes;
+    std::size_t memory;
+};
+
+// libsodium's Argon2id always runs one lane.
+constexpr Cost cost_of(PasswordForm form) {
+    if (form == PasswordForm::Interactive) return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+    return {2, std::size_t{19} * 1024 * 1024};
+}
+static_assert(cost_of(PasswordForm::Interactive).memory == std::size_t{64} * 1024 * 1024);
+
+bool derive(PasswordForm form, std::string_view password, const std::uint8_t* salt, Hash& out) {
     if (sodium_init() < 0) return false;
-    return crypto_pwhash(out.data(), out.size(), password.data(), password.size(), salt,
-                         crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
-                         crypto_pwhash_ALG_ARGON2ID13) == 0;
+    const Cost cost = cost_of(form);
+    return crypto_pwhash(out.data(), out.size(), password.data(), password.size(), salt, cost.passes,
+                         cost.memory, crypto_pwhash_ALG_ARGON2ID13) == 0;
 }
 
 }  // namespace
 
+PasswordForm password_form(const formats::UserRecord& record) {
+    switch (record.password_hash[kFormAt]) {
+        case static_cast<std::uint8_t>(PasswordForm::Interactive): return PasswordForm::Interactive;
+        case static_cast<std::uint8_t>(PasswordForm::Standard): return PasswordForm::Standard;
+        default: return PasswordForm::None;
+    }
+}
+
 bool has_hashed_password(const formats::UserRecord& record) {
-    return record.password_hash[kFormAt] == kHashedPasswordForm;
+    return password_form(record) != PasswordForm::None;
 }
 
 bool has_password(const formats::UserRecord& record) {
@@ -42,10 +62,10 @@ bool set_password(formats::UserRecord& record, std::string_view password) {
     std::array<std::uint8_t, kSaltSize> salt;
     randombytes_buf(salt.data(), salt.size());
     Hash hash;
-    if (!derive(password, salt.data(), hash)) return false;
+    if (!derive(PasswordForm::Standard, password, salt.data(), hash)) return false;
     auto& area = record.password_hash;
     area.fill(0);
-    area[kFormAt] = kHashedPasswordForm;
+    area[kFormAt] = static_cast<std::uint8_t>(PasswordForm::Standard);
     std::copy(salt.begin(), salt.end(), area.begin() + kSaltAt);
     std::copy(hash.begin(), hash.end(), area.begin() + kHashAt);
     sodium_memzero(record.password.bytes.data(), record.password.bytes.size());
@@ -54,11 +74,13 @@ bool set_password(formats::UserRecord& record, std::string_view password) {
 }
 
 bool verify_password(formats::UserRecord& record, std::string_view typed) {
-    if (has_hashed_password(record)) {
+    if (const PasswordForm form = password_form(record); form != PasswordForm::None) {
         Hash hash;
-        if (!derive(typed, record.password_hash.data() + kSaltAt, hash)) return false;
+        if (!derive(form, typed, record.password_hash.data() + kSaltAt, hash)) return false;
         bool same = sodium_memcmp(hash.data(), record.password_hash.data() + kHashAt, kHashSize) == 0;
         sodium_memzero(hash.data(), hash.size());
+        // A record that cannot be rehashed keeps its older form and still lets its caller in.
+        if (same && form != PasswordForm::Standard) set_password(record, typed);
         return same;
     }
     if (record.password.empty() || typed.empty() || typed.size() > kMaxPasswordLength) return false;

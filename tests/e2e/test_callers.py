@@ -89,7 +89,7 @@ class TelnetCallers(unittest.TestCase):
         self.assertEqual(users[:9], b"JANE DOE\0")
         self.assertNotIn(b"hidden", users.lower())
         self.assertNotIn(b"HIDDEN", users)
-        self.assertEqual(users[215], 1, "the password is kept hashed")
+        self.assertEqual(users[215], 2, "the password is kept hashed (19 MiB form)")
         self.assertEqual(users[29:43], bytes(14), "no password in the clear")
         self.assertEqual(users[71], 1, "a new caller's level")
         self.assertIn(b"austin", users.lower())

@@ -184,7 +184,7 @@ class ManyNodes(unittest.TestCase):
         self.assertEqual(sorted(field(r, 0, 29) for r in users), sorted(callers))
         for record in users:
             with self.subTest(name=field(record, 0, 29)):
-                self.assertEqual(record[215], 1, "the password is kept hashed")
+                self.assertEqual(record[215], 2, "the password is kept hashed (19 MiB form)")
                 self.assertEqual(record[29:43], bytes(14))
                 self.assertEqual(record[71], 1)
                 self.assertEqual(field(record, 130, 20), "AUSTIN")

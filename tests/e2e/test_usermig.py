@@ -48,7 +48,7 @@ class Usermig(unittest.TestCase):
             data = f.read()
         self.assertEqual(len(data), 512)
         self.assertNotIn(b"LETMEIN", data)
-        for at, name, level, hashed in ((0, b"SYSOP", 10, 1), (256, b"JANE ROE", 5, 0)):
+        for at, name, level, hashed in ((0, b"SYSOP", 10, 2), (256, b"JANE ROE", 5, 0)):
             self.assertEqual(data[at:at + 29].rstrip(b"\0"), name)
             self.assertEqual(data[at + 71], level)
             self.assertEqual(struct.unpack_from("<HH", data, at + 79), (12, 34))

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
 #include <functional>
 
 #include "board.h"
@@ -107,6 +109,29 @@ TEST(Logon, FourWrongPasswordsEndTheCall) {
     EXPECT_EQ(out.find("SECRET"), std::string::npos);
     EXPECT_FALSE(b->call.connected());
     EXPECT_EQ(b.read(b.user_file()), before);
+}
+
+TEST(Logon, ACallerHashedInTheFirstFormIsRehashedOnFile) {
+    LogonBoard b;
+    UserRecord r = b.known("ANN OTHER", 5, testing::TestNode::kStart - kDay);
+    // SECRET as the first form stored it: 64 MiB, libsodium's interactive passes.
+    r.password_hash.fill(0);
+    r.password_hash[0] = 1;
+    ASSERT_EQ(sodium_init() < 0, false);
+    randombytes_buf(r.password_hash.data() + 1, 16);
+    ASSERT_EQ(crypto_pwhash(r.password_hash.data() + 17, 24, "SECRET", 6, r.password_hash.data() + 1,
+                            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                            crypto_pwhash_ALG_ARGON2ID13),
+              0);
+    b.write_users({r});
+    b.line->type("ann other\rsecret\r");
+    logon(*b);
+    ASSERT_TRUE(b->call.connected()) << b.sent();
+    auto users = b.users();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(password_form(users[0]), PasswordForm::Standard);
+    EXPECT_NE(users[0].password_hash, r.password_hash);
+    EXPECT_TRUE(verify_password(users[0], "SECRET"));
 }
 
 TEST(Logon, NameRulesRefuse) {
