@@ -4,11 +4,12 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/record_file.h"
 #include "platform/share_file.h"
-#include "usermig/convert_record.h"
+#include "usermig/convert_all.h"
 #include "usermig/old_user_record.h"
 
 namespace zq::usermig {
@@ -88,34 +89,48 @@ int run_usermig(const std::vector<std::string>& arguments, const platform::HostS
     }
     CreatedFile created(new_path, !existed);
 
-    std::vector<std::uint8_t> converted;
-    std::size_t callers = 0;
-    for (std::size_t count = 0;; ++count) {
-        auto got = old_file->read(static_cast<std::int64_t>(count) + 1);
+    // Read first, then hash every password at once on all cores; the progress is printed in
+    // record order as before.
+    std::vector<OldUserRecord> records;
+    for (std::int64_t number = 1;; ++number) {
+        auto got = old_file->read(number);
         if (!got) {
             err << "\nError reading old file " << old_name << " (DOS error " << got.error() << ")...  Abort\n";
             return 1;
         }
         if (!*got) break;   // the end, or a last record cut short
+        records.push_back(**got);
+    }
+    // The callers that fit the new file are hashed; one too many stops the run below.
+    std::vector<OldUserRecord> callers;
+    for (const OldUserRecord& old : records) {
+        if (old.is_empty()) continue;
+        if (callers.size() == kMaxCallers) break;
+        callers.push_back(old);
+    }
+    const auto results = convert_all(callers);
+
+    std::vector<std::uint8_t> converted;
+    std::size_t done = 0;
+    for (std::size_t count = 0; count < records.size(); ++count) {
+        const OldUserRecord& old = records[count];
         out << record_heading(count);
-        const OldUserRecord& old = **got;
         if (old.is_empty()) {
             out << "                       Empty Record Bypassed";
             continue;
         }
         out << "(Caller " << printable(old.name.text()) << ")";
-        if (callers == kMaxCallers) {
+        if (done == kMaxCallers) {
             err << "\nThe new file cannot hold more than " << kMaxCallers << " callers...  Abort\n";
             return 1;
         }
-        auto record = convert_record(old);
+        const auto& record = results[done++];
         if (!record) {
             err << "\nThe password of record " << count << " could not be hashed...  Abort\n";
             return 1;
         }
         const auto bytes = record->encode();
         converted.insert(converted.end(), bytes.begin(), bytes.end());
-        ++callers;
     }
     out.flush();
 

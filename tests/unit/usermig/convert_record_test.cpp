@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "old_records.h"
 #include "platform/clock.h"
+#include "usermig/convert_all.h"
 #include "usermig/convert_record.h"
 #include "users/password.h"
 
@@ -88,6 +90,35 @@ TEST(ConvertRecord, EdgesOfTheTextFields) {
     // A password that fills the old 14 bytes is kept whole.
     UserRecord longest = converted(old_caller("LONG PASSWORD", "Fri Mar 29 21:15:07 1991", "ABCDEFGHIJKLMN"));
     EXPECT_TRUE(users::verify_password(longest, "ABCDEFGHIJKLMN"));
+}
+
+}  // namespace
+}  // namespace zq::usermig
+
+namespace zq::usermig {
+namespace {
+
+TEST(ConvertAll, ThreadsKeepEachCallerInItsPlace) {
+    std::vector<OldUserRecord> old;
+    for (int i = 0; i < 9; ++i) {
+        std::string n = std::to_string(i);
+        old.push_back(OldUserRecord::decode(
+            testing::old_caller("CALLER " + n, "Fri Mar 29 21:15:07 1991", i % 3 == 0 ? "" : "PW" + n)));
+    }
+    const auto results = convert_all(old, 4);
+    ASSERT_EQ(results.size(), old.size());
+    for (int i = 0; i < 9; ++i) {
+        std::string n = std::to_string(i);
+        ASSERT_TRUE(results[i].has_value()) << i;
+        UserRecord r = *results[i];
+        EXPECT_EQ(r.name.text(), "CALLER " + n);
+        if (i % 3 == 0) {
+            EXPECT_FALSE(users::has_password(r)) << i;
+        } else {
+            EXPECT_TRUE(users::verify_password(r, "PW" + n)) << i;
+        }
+    }
+    EXPECT_TRUE(convert_all({}, 4).empty());
 }
 
 }  // namespace
