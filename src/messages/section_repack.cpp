@@ -1,5 +1,8 @@
 #include "messages/section_repack.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -56,11 +59,52 @@ bool already_sound(platform::ShareFile& file, const ChainIndex& index, const Sec
     return expected == index.file_length;
 }
 
+constexpr std::size_t kTagDigits = 16;
+
+// ".SEC01." + 16 hex digits + ".tmp": the name temporary_beside gives.
+bool is_temporary_of(const std::string& name, const std::string& section) {
+    const std::string head = "." + section + ".";
+    const std::string tail = ".tmp";
+    if (name.size() != head.size() + kTagDigits + tail.size()) return false;
+    if (name.compare(0, head.size(), head) != 0 || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A repack that was killed leaves its partial copy behind. Only the holder of the section's lock
+// writes such a copy, so while this run holds it every one there is is stale.
+void remove_stale_temporaries(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::string section = file.filename().string();
+    std::vector<std::filesystem::path> stale;
+    for (std::filesystem::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        if (is_temporary_of(it->path().filename().string(), section)) stale.push_back(it->path());
+    }
+    for (const auto& path : stale) std::filesystem::remove(path, error);
+}
+
+// The new file takes the old one's owner, group and mode, so a repack never widens who may read
+// a section. Whatever cannot be copied stays as created: this process's owner and mode 0600.
+void take_attributes_of(const platform::ShareFile& source, const platform::ShareFile& target) {
+    struct stat old {};
+    if (fstat(source.fd(), &old) != 0) return;
+    // An owner this process may not give away stays its own; the group alone is then tried.
+    if (fchown(target.fd(), old.st_uid, old.st_gid) != 0) {
+        [[maybe_unused]] int group_only = fchown(target.fd(), static_cast<uid_t>(-1), old.st_gid);
+    }
+    // After fchown, which may clear the set-group bit.
+    [[maybe_unused]] int moded = fchmod(target.fd(), old.st_mode & 07777);
+}
+
 std::filesystem::path temporary_beside(const std::filesystem::path& file) {
     std::random_device random;
     const std::uint64_t tag = (static_cast<std::uint64_t>(random()) << 32) ^ random();
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(tag));
+    std::snprintf(suffix, sizeof suffix, ".%0*llx.tmp", static_cast<int>(kTagDigits),
+                  static_cast<unsigned long long>(tag));
     return file.parent_path() / ("." + file.filename().string() + suffix);
 }
 
@@ -127,6 +171,7 @@ RepackReport repack_section(const std::filesystem::path& file, const RepackPolic
         return report;
     }
     platform::ShareFile& source = *opened;
+    remove_stale_temporaries(file);
     auto size = source.size();
     if (!size) {
         report.dos_error = size.error();
@@ -172,11 +217,12 @@ RepackReport repack_section(const std::filesystem::path& file, const RepackPolic
 
     const std::filesystem::path temporary = temporary_beside(file);
     auto target = platform::share_open(
-        temporary, {platform::Access::ReadWrite, platform::Share::DenyAll, platform::Create::Truncate}, 0660);
+        temporary, {platform::Access::ReadWrite, platform::Share::DenyAll, platform::Create::Truncate}, 0600);
     if (!target) {
         report.dos_error = target.error();
         return report;
     }
+    take_attributes_of(source, *target);
     std::int64_t length = 0;
     int error = write_repacked(source, index, kept, wanted, *target, length);
     if (int closed = target->close(); error == 0) error = closed;

@@ -160,6 +160,38 @@ TEST(RepackSection, ASectionANodeHoldsIsWaitedForThenLeftAlone) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
+// A run killed mid-copy leaves its temporary; the next run that holds the section removes it, and
+// only its own section's. The repacked file keeps who owns it and who may read it.
+TEST(RepackSection, StaleTemporariesGoAndTheNewFileKeepsModeOwnerAndGroup) {
+    TempDir dir;
+    const auto file = dir / "SEC01";
+    testing::write_file(file, seven_messages());
+    // As root the owner can be anyone; otherwise only the mode is ours to choose.
+    const uid_t owner = ::geteuid() == 0 ? 1234 : ::geteuid();
+    const gid_t group = ::geteuid() == 0 ? 5678 : ::getegid();
+    ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+    const std::vector<std::string> stale = {".SEC01.0123456789abcdef.tmp", ".SEC01.fedcba9876543210.tmp"};
+    const std::vector<std::string> others = {".SEC02.0123456789abcdef.tmp", ".SEC01.keep.tmp", "SEC01.0123456789abcdef.tmp"};
+    for (const auto& name : stale) testing::write_file(dir / name, Bytes(300, 0x41));
+    for (const auto& name : others) testing::write_file(dir / name, Bytes(3, 0x41));
+
+    platform::VirtualClock clock;
+    EXPECT_EQ(repack_section(file, RepackPolicy{}, clock).outcome, RepackOutcome::Repacked);
+    for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const auto& name : others) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0604u);
+    EXPECT_EQ(after.st_uid, owner);
+    EXPECT_EQ(after.st_gid, group);
+
+    // A section with nothing to do is cleaned as well.
+    testing::write_file(dir / stale[0], Bytes(300, 0x41));
+    EXPECT_EQ(repack_section(file, RepackPolicy{}, clock).outcome, RepackOutcome::Unchanged);
+    EXPECT_FALSE(std::filesystem::exists(dir / stale[0]));
+}
+
 // The program, as the node starts it.
 struct ProgramRun {
     int status = -1;
