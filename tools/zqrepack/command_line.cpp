@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <optional>
+
 namespace zq::repack {
 namespace {
 
@@ -28,13 +30,15 @@ const std::string_view kUsageText =
     "Options may come in any order and in either case. Message numbers are kept.\n"
     "Exit code: 0 every section done, 1 a section skipped or failed, 2 bad arguments or configuration.\n";
 
-std::optional<CommandLine> parse_command_line(const std::vector<std::string_view>& arguments) {
+Result<CommandLine, std::string> parse_command_line(const std::vector<std::string_view>& arguments) {
     CommandLine line;
     bool have_config = false;
     bool have_mode = false;
     for (std::string_view argument : arguments) {
+        const std::string named(argument);
         if (argument.size() < 2 || (argument[0] != '-' && argument[0] != '/')) {
-            if (have_config || argument.empty()) return std::nullopt;
+            if (argument.empty()) return fail(std::string("Empty argument"));
+            if (have_config) return fail("A second configuration file " + named);
             line.config_file = std::string(argument);
             have_config = true;
             continue;
@@ -45,28 +49,30 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
             case 'D':
             case 'A': {
                 const Mode mode = letter == 'D' ? Mode::RemoveDeleted : Mode::PurgeToLevel;
-                if (argument.size() != 2 || (have_mode && line.mode != mode)) return std::nullopt;
+                if (argument.size() != 2) return fail("Unknown option " + named);
+                if (have_mode && line.mode != mode) return fail(std::string("Both -D and -A given"));
                 line.mode = mode;
                 have_mode = true;
                 break;
             }
             case 'P': {
                 auto value = number_after_letter(argument);
-                if (!value) return std::nullopt;
+                if (!value) return fail("Bad purge level " + named);
                 line.purge_level = static_cast<std::int32_t>(*value);
                 break;
             }
             case 'W': {
                 auto value = number_after_letter(argument);
-                if (!value) return std::nullopt;
+                if (!value) return fail("Bad wait " + named);
                 line.wait_seconds = *value;
                 break;
             }
             default:
-                return std::nullopt;
+                return fail("Unknown option " + named);
         }
     }
-    if (!have_config || !have_mode) return std::nullopt;
+    if (!have_config) return fail(std::string("No configuration file given"));
+    if (!have_mode) return fail(std::string("No repack option given (-D or -A)"));
     return line;
 }
 

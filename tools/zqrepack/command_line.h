@@ -1,7 +1,8 @@
 #pragma once
 // The repack program's command line: "CONFIG -D|-A [-Pn] [-Wn]", options in any order and case.
 #include <cstdint>
-#include <optional>
+
+#include "platform/result.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,8 @@ struct CommandLine {
 
 extern const std::string_view kUsageText;
 
-// nullopt when the arguments (argv[1] onwards) are not a valid command line.
-std::optional<CommandLine> parse_command_line(const std::vector<std::string_view>& arguments);
+// The command line in the arguments (argv[1] onwards), or what is wrong with them, naming the
+// argument at fault ("Unknown option -N").
+Result<CommandLine, std::string> parse_command_line(const std::vector<std::string_view>& arguments);
 
 }  // namespace zq::repack

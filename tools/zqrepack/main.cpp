@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     auto command = zq::repack::parse_command_line(arguments);
     if (!command) {
+        std::fprintf(stderr, "zqrepack: %s\n", command.error().c_str());
         std::fputs(zq::repack::kUsageText.data(), stderr);
         return 2;
     }
@@ -70,14 +71,24 @@ int main(int argc, char** argv) {
 
     zq::platform::SystemClock clock;
     int exit_code = 0;
+    int found = 0;
     // Conference sections lie above the ordinary ones, so every section file there is is repacked.
     for (int section = 1; section <= zq::messages::kMaxSections; ++section) {
         const auto file = zq::messages::section_file_path(paths, config->message_path, section);
         if (!std::filesystem::is_regular_file(file, error)) continue;
+        ++found;
         const RepackReport report = zq::messages::repack_section(file, policy, clock);
         print_report(section, report);
         if (report.outcome == RepackOutcome::Held || report.outcome == RepackOutcome::Failed) exit_code = 1;
         std::fflush(stdout);
+    }
+    if (found == 0) {
+        // Said, so that a wrong message path is not taken for a board with nothing to do.
+        const auto folder = paths.to_host(config->message_path);
+        const bool exists = std::filesystem::is_directory(folder, error);
+        std::printf("No sections found in %s (%s%s)\n", config->message_path.c_str(), folder.c_str(),
+                    exists ? "" : ": no such folder");
+        if (!exists) exit_code = 1;
     }
     return exit_code;
 }

@@ -289,27 +289,49 @@ TEST(RepackProgram, RepacksEverySectionAndLeavesAHeldOneUntouched) {
               "Section 03: 5 kept, 2 deleted removed, 0 purged (1849 -> 1323 bytes)\n");
 }
 
-TEST(RepackProgram, BadArgumentsShowTheUsage) {
+TEST(RepackProgram, BadArgumentsAreNamedBeforeTheUsage) {
     TempDir dir;
     write_board(dir.path());
-    const std::vector<std::vector<std::string>> bad = {
-        {},
-        {"ZQ-BBS.CFG"},                    // no option letter
-        {"ZQ-BBS.CFG", "-N"},              // an unknown one
-        {"ZQ-BBS.CFG", "-D", "-A"},        // both
-        {"ZQ-BBS.CFG", "-D", "-Pmany"},
-        {"-D"},                            // no configuration
-        {"ZQ-BBS.CFG", "OTHER.CFG", "-D"},
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string reason;
     };
-    for (const auto& arguments : bad) {
-        const ProgramRun run = run_repack(arguments, dir.path());
+    for (const Case& c : {
+             Case{{}, "No configuration file given"},
+             Case{{"ZQ-BBS.CFG"}, "No repack option given (-D or -A)"},
+             Case{{"ZQ-BBS.CFG", "-N"}, "Unknown option -N"},
+             Case{{"ZQ-BBS.CFG", "-Dx"}, "Unknown option -Dx"},
+             Case{{"ZQ-BBS.CFG", "-D", "-A"}, "Both -D and -A given"},
+             Case{{"ZQ-BBS.CFG", "-D", "-Pmany"}, "Bad purge level -Pmany"},
+             Case{{"ZQ-BBS.CFG", "-D", "-W"}, "Bad wait -W"},
+             Case{{"-D"}, "No configuration file given"},
+             Case{{"ZQ-BBS.CFG", "OTHER.CFG", "-D"}, "A second configuration file OTHER.CFG"},
+         }) {
+        const ProgramRun run = run_repack(c.arguments, dir.path());
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.output.rfind("Usage: zqrepack CONFIG -D|-A [-Pn] [-Wn]\n", 0), 0u) << run.output;
+        EXPECT_EQ(run.output.rfind("zqrepack: " + c.reason + "\nUsage: zqrepack CONFIG -D|-A [-Pn] [-Wn]\n", 0), 0u)
+            << run.output;
         EXPECT_NE(run.output.find("-D    remove deleted messages"), std::string::npos);
     }
     const ProgramRun missing = run_repack({"NOSUCH.CFG", "-D"}, dir.path());
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.output.find("NOSUCH.CFG"), std::string::npos) << missing.output;
+}
+
+// A board without a section file says so, and where it looked; a message folder that is not
+// there at all is a failure.
+TEST(RepackProgram, NoSectionsIsSaid) {
+    TempDir dir;
+    write_board(dir.path());
+    const std::string folder = (dir / "MSGS").string();
+    ProgramRun run = run_repack({"ZQ-BBS.CFG", "-D"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "No sections found in MSGS\\ (" + folder + ")\n");
+
+    std::filesystem::remove(dir / "MSGS");
+    run = run_repack({"ZQ-BBS.CFG", "-D"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "No sections found in MSGS\\ (" + folder + ": no such folder)\n");
 }
 
 }  // namespace
