@@ -50,7 +50,7 @@ const std::filesystem::path& tree() {
 
 const std::vector<std::uint8_t>& database() {
     static const std::vector<std::uint8_t> bytes = [] {
-        auto index = zq::files::index_area(tree(), "C:\\FILES\\");
+        auto index = zq::files::index_area(tree(), "C:\\FILES\\", {});
         return index ? zq::files::encode_database(index->directories) : std::vector<std::uint8_t>{};
     }();
     return bytes;
@@ -79,7 +79,7 @@ void index_tree(benchmark::State& state) {
     tree();
     std::size_t files = 0;
     for (auto _ : state) {
-        auto index = zq::files::index_area(tree(), "C:\\FILES\\");
+        auto index = zq::files::index_area(tree(), "C:\\FILES\\", {});
         if (!index) {
             state.SkipWithError("index failed");
             return;

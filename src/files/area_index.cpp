@@ -6,7 +6,8 @@
 namespace zq::files {
 namespace {
 
-void index_directory(const std::string& dos_path, AreaIndex& index, WalkedDirectory walked) {
+void index_directory(const std::string& dos_path, const std::vector<std::filesystem::path>& roots, AreaIndex& index,
+                     WalkedDirectory walked) {
     ++index.directories_walked;
     index.skipped.insert(index.skipped.end(), walked.skipped.begin(), walked.skipped.end());
     if (!walked.files.empty()) {
@@ -22,24 +23,28 @@ void index_directory(const std::string& dos_path, AreaIndex& index, WalkedDirect
             index.skipped.push_back({sub.host_path, SkipReason::PathTooLong});
             continue;
         }
-        auto listed = walk_directory(sub.host_path);
+        auto listed = walk_directory(sub.host_path, roots);
         if (!listed) {
             index.skipped.push_back({sub.host_path, SkipReason::Unreadable});
             continue;
         }
-        index_directory(sub_path, index, std::move(listed.value()));
+        index_directory(sub_path, roots, index, std::move(listed.value()));
     }
 }
 
 }  // namespace
 
-Result<AreaIndex, IndexError> index_area(const std::filesystem::path& host_root, std::string_view dos_root) {
+Result<AreaIndex, IndexError> index_area(const std::filesystem::path& host_root, std::string_view dos_root,
+                                         const std::vector<std::filesystem::path>& drive_folders) {
     auto checked = checked_dos_directory(dos_root);
     if (!checked) return fail(IndexError{IndexProblem::UnusableDosPath});
-    auto listed = walk_directory(host_root);
+    std::vector<std::filesystem::path> folders = drive_folders;
+    folders.push_back(host_root);
+    const auto roots = link_roots(folders);
+    auto listed = walk_directory(host_root, roots);
     if (!listed) return fail(IndexError{IndexProblem::RootMissing, listed.error()});
     AreaIndex index;
-    index_directory(*checked, index, std::move(listed.value()));
+    index_directory(*checked, roots, index, std::move(listed.value()));
     return index;
 }
 

@@ -32,7 +32,9 @@ struct IndexError {
     int dos_error = 0;  // for RootMissing
 };
 
-// Indexes the tree at host_root, whose DOS name is dos_root (for example "C:\FILES\").
-Result<AreaIndex, IndexError> index_area(const std::filesystem::path& host_root, std::string_view dos_root);
+// Indexes the tree at host_root, whose DOS name is dos_root (for example "C:\FILES\"). A symbolic
+// link to a file is listed when it leads into host_root or one of drive_folders (the board's).
+Result<AreaIndex, IndexError> index_area(const std::filesystem::path& host_root, std::string_view dos_root,
+                                         const std::vector<std::filesystem::path>& drive_folders);
 
 }  // namespace zq::files

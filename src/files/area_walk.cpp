@@ -36,7 +36,34 @@ std::uint8_t attributes_of(const struct stat& info, bool hidden) {
     return attributes;
 }
 
+// True when path, canonical, lies in root (or is it).
+bool lies_in(const std::filesystem::path& path, const std::filesystem::path& root) {
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+        if (r->empty()) continue;   // the empty last component of a root ending in "/"
+        if (p == path.end() || *p != *r) return false;
+    }
+    return true;
+}
+
+bool resolves_inside(const std::filesystem::path& link, const std::vector<std::filesystem::path>& roots) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(link, error);
+    if (error) return false;
+    return std::any_of(roots.begin(), roots.end(), [&](const auto& root) { return lies_in(target, root); });
+}
+
 }  // namespace
+
+std::vector<std::filesystem::path> link_roots(const std::vector<std::filesystem::path>& folders) {
+    std::vector<std::filesystem::path> roots;
+    for (const auto& folder : folders) {
+        std::error_code error;
+        auto root = std::filesystem::canonical(folder, error);
+        if (!error && std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+    }
+    return roots;
+}
 
 const char* describe(SkipReason reason) {
     switch (reason) {
@@ -45,12 +72,16 @@ const char* describe(SkipReason reason) {
         case SkipReason::TooLarge: return "larger than 2147483647 bytes";
         case SkipReason::SymbolicLink: return "directory behind a symbolic link";
         case SkipReason::Unreadable: return "status cannot be read";
+        case SkipReason::LinkOutside: return "symbolic link to a file outside the drive folders";
+        case SkipReason::DanglingLink: return "symbolic link to nothing";
+        case SkipReason::NotAFile: return "not a regular file or directory (a pipe, socket or device)";
         case SkipReason::PathTooLong: return "DOS path longer than a directory record holds";
     }
     return "skipped";
 }
 
-Result<WalkedDirectory, int> walk_directory(const std::filesystem::path& folder) {
+Result<WalkedDirectory, int> walk_directory(const std::filesystem::path& folder,
+                                            const std::vector<std::filesystem::path>& roots) {
     std::error_code error;
     std::vector<std::filesystem::path> listed;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -76,11 +107,17 @@ Result<WalkedDirectory, int> walk_directory(const std::filesystem::path& folder)
         }
         candidate.is_link = S_ISLNK(link_info.st_mode);
         if (::stat(path.c_str(), &candidate.info) != 0) {
-            // A dangling link names nothing a caller could download.
-            if (!candidate.is_link) walked.skipped.push_back({path, SkipReason::Unreadable});
+            walked.skipped.push_back({path, candidate.is_link ? SkipReason::DanglingLink : SkipReason::Unreadable});
             continue;
         }
-        if (!S_ISREG(candidate.info.st_mode) && !S_ISDIR(candidate.info.st_mode)) continue;
+        if (!S_ISREG(candidate.info.st_mode) && !S_ISDIR(candidate.info.st_mode)) {
+            walked.skipped.push_back({path, SkipReason::NotAFile});
+            continue;
+        }
+        if (candidate.is_link && S_ISREG(candidate.info.st_mode) && !resolves_inside(path, roots)) {
+            walked.skipped.push_back({path, SkipReason::LinkOutside});
+            continue;
+        }
 
         std::string upper = dos_upper(host_name);
         auto [slot, inserted] = chosen.try_emplace(upper, candidate);

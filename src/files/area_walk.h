@@ -6,7 +6,10 @@
 // two names that differ only in case (the one a case-insensitive lookup finds is kept: the name in
 // upper case when it exists, else the first in byte order). Names beginning with "." are not
 // entries at all. Directories reached through a symbolic link are not followed, so a walk cannot
-// loop or leave the area.
+// loop or leave the area. A symbolic link to a file is listed only when the file it resolves to
+// lies in one of the folders the walk is given (the board's drive folders and the area itself), so
+// a link such as PASSWD -> /etc/passwd never becomes a download. Dangling links, pipes, sockets
+// and devices are skipped as well; every skip is reported.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -36,6 +39,9 @@ enum class SkipReason {
     TooLarge,            // larger than a signed 32-bit size holds
     SymbolicLink,        // a directory reached through a symbolic link
     Unreadable,          // its status could not be read
+    LinkOutside,         // a symbolic link to a file outside the folders the walk may list
+    DanglingLink,        // a symbolic link to nothing
+    NotAFile,            // a pipe, socket or device
     PathTooLong,         // its DOS path would not fit a DirectoryRecord (set by the indexer)
 };
 
@@ -52,8 +58,12 @@ struct WalkedDirectory {
     std::vector<SkippedEntry> skipped;
 };
 
-// Lists one directory; the DOS error when it cannot be read. Entries that are neither regular
-// files nor directories (devices, sockets, pipes) are left out without a report.
-Result<WalkedDirectory, int> walk_directory(const std::filesystem::path& folder);
+// The folders a symbolic link may lead into, each in its canonical form (no links, no ".."); a
+// folder that does not exist is left out.
+std::vector<std::filesystem::path> link_roots(const std::vector<std::filesystem::path>& folders);
+
+// Lists one directory; the DOS error when it cannot be read. roots as link_roots made them.
+Result<WalkedDirectory, int> walk_directory(const std::filesystem::path& folder,
+                                            const std::vector<std::filesystem::path>& roots);
 
 }  // namespace zq::files

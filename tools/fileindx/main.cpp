@@ -66,11 +66,12 @@ std::string as_directory(std::string path) {
     return path;
 }
 
-bool build(const Area& area, const zq::platform::DosPaths& paths, const std::string& bbs_path) {
+bool build(const Area& area, const zq::platform::DosPaths& paths, const std::vector<std::filesystem::path>& drives,
+           const std::string& bbs_path) {
     std::string database = zq::files::database_file_name(area.label);
     std::string root = as_directory(area.dos_path);
     if (auto checked = zq::files::checked_dos_directory(root)) root = *checked;
-    auto index = zq::files::index_area(paths.to_host(root), root);
+    auto index = zq::files::index_area(paths.to_host(root), root, drives);
     if (!index) {
         if (index.error().problem == zq::files::IndexProblem::UnusableDosPath) {
             std::printf("%s: not written: %s of %s has no drive letter or a name that is not 8.3\n",
@@ -129,8 +130,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Links may lead anywhere on the board's drives, never elsewhere on the host.
+    std::vector<std::filesystem::path> drives;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) drives.emplace_back(settings.drive_folder(letter));
     bool all_written = true;
-    for (const Area& area : configured_areas(*config)) all_written = build(area, paths, config->bbs_path) && all_written;
+    for (const Area& area : configured_areas(*config)) {
+        all_written = build(area, paths, drives, config->bbs_path) && all_written;
+    }
     std::fflush(stdout);
     return all_written ? 0 : 1;
 }

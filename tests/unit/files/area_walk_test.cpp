@@ -73,15 +73,18 @@ TEST(AreaWalk, ListsWhatADirectorySearchWouldShow) {
     std::filesystem::create_directory_symlink(tree.root() / "area/games", tree.root() / "area/LINK");
     std::filesystem::create_symlink(tree.root() / "area/ZETA.ZIP", tree.root() / "area/ZLINK.ZIP");
     std::filesystem::create_symlink(tree.root() / "nowhere", tree.root() / "area/DANGLE.ZIP");
+    tree.file("secrets/passwd", 5);
+    std::filesystem::create_symlink(tree.root() / "secrets/passwd", tree.root() / "area/PASSWD");
+    std::filesystem::create_symlink("../area/./ZETA.ZIP", tree.root() / "area/RELINK.ZIP");
     ::mkfifo((tree.root() / "area/PIPE").c_str(), 0600);
     ASSERT_EQ(set_hidden(tree.root() / "area", "ZETA.ZIP", true), 0);
     ::chmod((tree.root() / "area/readme.TXT").c_str(), 0444);
     testing::TempTree::stamp(tree.root() / "area/Alpha.arc", 946'684'800);   // 2000-01-01 00:00 UTC
 
-    auto walked = walk_directory(tree.root() / "area");
+    auto walked = walk_directory(tree.root() / "area", link_roots({tree.root() / "area", tree.root() / "missing"}));
     ASSERT_TRUE(walked);
-    EXPECT_EQ(names_of(*walked), (std::vector<std::string>{"ALPHA.ARC", "DUP.TXT", "README.TXT", "ZETA.ZIP", "ZLINK.ZIP",
-                                                           "APPS\\", "GAMES\\"}));
+    EXPECT_EQ(names_of(*walked), (std::vector<std::string>{"ALPHA.ARC", "DUP.TXT", "README.TXT", "RELINK.ZIP",
+                                                           "ZETA.ZIP", "ZLINK.ZIP", "APPS\\", "GAMES\\"}));
     const WalkedFile& alpha = walked->files[0];
     EXPECT_EQ(alpha.host_path, tree.root() / "area/Alpha.arc");
     EXPECT_EQ(alpha.record.name.text(), "ALPHA.ARC");
@@ -95,7 +98,7 @@ TEST(AreaWalk, ListsWhatADirectorySearchWouldShow) {
     EXPECT_EQ(walked->files[1].host_path, tree.root() / "area/DUP.TXT");
     EXPECT_EQ(walked->files[1].record.size, 2);
     EXPECT_EQ(walked->files[2].record.attributes, formats::kAttributeArchive | formats::kAttributeReadOnly);
-    EXPECT_EQ(walked->files[3].record.attributes, formats::kAttributeArchive | formats::kAttributeHidden);
+    EXPECT_EQ(walked->files[4].record.attributes, formats::kAttributeArchive | formats::kAttributeHidden);
 
     std::multiset<std::pair<std::string, SkipReason>> skipped;
     for (const auto& each : walked->skipped) skipped.insert({each.host_path.filename().string(), each.reason});
@@ -106,9 +109,16 @@ TEST(AreaWalk, ListsWhatADirectorySearchWouldShow) {
                            {"dup.txt", SkipReason::CaseDuplicate},
                            {"Dup.Txt", SkipReason::CaseDuplicate},
                            {"LINK", SkipReason::SymbolicLink},
+                           {"PASSWD", SkipReason::LinkOutside},
+                           {"DANGLE.ZIP", SkipReason::DanglingLink},
+                           {"PIPE", SkipReason::NotAFile},
                        }));
+    // A link is judged by where it leads: with its target's folder among the roots it is listed.
+    auto wider = walk_directory(tree.root() / "area", link_roots({tree.root() / "area", tree.root() / "secrets"}));
+    ASSERT_TRUE(wider);
+    EXPECT_EQ(wider->files.size(), 7u);
 
-    EXPECT_FALSE(walk_directory(tree.root() / "missing"));
+    EXPECT_FALSE(walk_directory(tree.root() / "missing", {}));
 }
 
 TEST(AreaIndex, WalksDepthFirstAndSortedWithADirectoryRecordPerDirectoryWithFiles) {
@@ -129,7 +139,7 @@ TEST(AreaIndex, WalksDepthFirstAndSortedWithADirectoryRecordPerDirectoryWithFile
     tree.file(relative + "/FITS.TXT", 6);
     tree.file(relative + "/ABCDEFGH/LOST.TXT", 7);   // its directory would not fit a record
 
-    auto index = index_area(tree.root() / "files", "c:/files");
+    auto index = index_area(tree.root() / "files", "c:/files", {});
     ASSERT_TRUE(index);
     std::vector<std::string> layout;
     for (const auto& directory : index->directories) {
@@ -143,8 +153,8 @@ TEST(AreaIndex, WalksDepthFirstAndSortedWithADirectoryRecordPerDirectoryWithFile
     ASSERT_EQ(index->skipped.size(), 1u);
     EXPECT_EQ(index->skipped[0].reason, SkipReason::PathTooLong);
 
-    EXPECT_EQ(index_area(tree.root() / "files", "/srv/files/").error().problem, IndexProblem::UnusableDosPath);
-    EXPECT_EQ(index_area(tree.root() / "nothing", "C:\\NOTHING\\").error().problem, IndexProblem::RootMissing);
+    EXPECT_EQ(index_area(tree.root() / "files", "/srv/files/", {}).error().problem, IndexProblem::UnusableDosPath);
+    EXPECT_EQ(index_area(tree.root() / "nothing", "C:\\NOTHING\\", {}).error().problem, IndexProblem::RootMissing);
 }
 
 }  // namespace

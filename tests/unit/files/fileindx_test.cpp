@@ -136,6 +136,23 @@ TEST_F(FileIndex, KeepsTheOldDatabaseOfAnAreaItCannotRead) {
     EXPECT_NE(run.out.find("FILES1.BBS: not written"), std::string::npos) << run.out;
 }
 
+// A link may lead anywhere on the board's drives, never elsewhere on the host.
+TEST_F(FileIndex, LinksLeadingOffTheDrivesAreSkippedAndReported) {
+    stamped("c/ZQ-BBS/NEWS.TXT", 9, 700'000'000);
+    std::filesystem::create_symlink("/etc/passwd", drive_c_ / "FILES/PASSWD");
+    std::filesystem::create_symlink(drive_c_ / "ZQ-BBS/NEWS.TXT", drive_c_ / "FILES/NEWS.TXT");
+    write_configuration(board_, "ZQ-BBS.CFG", {{52, "C:\\ZQ-BBS\\"}, {500, "C:\\FILES\\"}, {498, "C:\\EMPTY\\"}});
+    ProgramRun run = run_fileindx(board_.root(), drive_c_, {});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    auto bytes = database("FILES1.BBS");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("PASSWD"), std::string::npos);
+    EXPECT_NE(text.find("NEWS.TXT"), std::string::npos);
+    EXPECT_NE(run.out.find("FILES1.BBS: skipped " + (drive_c_ / "FILES/PASSWD").string() +
+                           ": symbolic link to a file outside the drive folders"),
+              std::string::npos) << run.out;
+}
+
 TEST_F(FileIndex, CommandLine) {
     ProgramRun help = run_fileindx(board_.root(), drive_c_, {"--help"});
     EXPECT_EQ(help.exit_code, 0);
