@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/host_settings.h"
 #include "setup/create_wizard.h"
 #include "setup/setup_console.h"
 #include "setup/setup_slots.h"
@@ -17,9 +18,11 @@ namespace zq::setup {
 std::vector<std::string> directory_prefixes(std::string_view path);
 
 // Looks up every directory of the message, download 1 and 2, text, BBS, upload and help paths
-// and makes the missing ones; each gets one line of report.
-void make_configured_directories(const SetupSlots& slots, const platform::DosPaths& paths,
-                                 const std::function<void(const std::string&)>& report);
+// and makes the missing ones; each gets one line of report. A drive whose host folder is missing
+// (a fresh board: ./drive_c) has it made first, reported with the host folder, or with the reason
+// it cannot be made. Returns the report lines of what could not be made; empty when all is there.
+std::vector<std::string> make_configured_directories(const SetupSlots& slots, const platform::HostSettings& host,
+                                                     const std::function<void(const std::string&)>& report);
 
 enum class AfterWriting { Finish, Redo };
 
@@ -28,7 +31,8 @@ enum class AfterWriting { Finish, Redo };
 struct VerifyResult {
     Dialogue end = Dialogue::Done;
     AfterWriting next = AfterWriting::Finish;
+    std::vector<std::string> unmade;   // the report lines of directories that could not be made
 };
-VerifyResult run_verification(SetupConsole& console, const SetupSlots& slots, const platform::DosPaths& paths);
+VerifyResult run_verification(SetupConsole& console, const SetupSlots& slots, const platform::HostSettings& host);
 
 }  // namespace zq::setup

@@ -52,28 +52,44 @@ void load_counters(SetupSlots& slots, const std::filesystem::path& stats) {
 
 bool wait_key(SetupConsole& console) { return console.read_key().has_value(); }
 
+enum class ListingEnd { Printed, NoPrinter, KeysEnded };
+struct Listing {
+    ListingEnd end;
+    char printer = 0;
+};
+
+std::string no_printer_text(char printer) {
+    return std::string("No printer ") + printer + ": ZQBBS_LPT" + printer +
+           " is not set (a file, or |command). Nothing was listed.\n";
+}
+
 // Asks for the printer and prints every screen.
-Dialogue run_listing(SetupConsole& console, const SetupSlots& slots, const platform::HostSettings& host) {
+Listing run_listing(SetupConsole& console, const SetupSlots& slots, const platform::HostSettings& host) {
     console.clear();
     console.print("Enter Printer 1 or 2:");
     char printer = 0;
     while (printer == 0) {
         const auto key = console.read_key();
-        if (!key) return Dialogue::KeysEnded;
+        if (!key) return {ListingEnd::KeysEnded};
         if (*key == '1' || *key == '2') {
             printer = static_cast<char>(*key);
         } else {
             console.bell();
         }
     }
+    const std::string& target = host.lpt[static_cast<std::size_t>(printer - '0')];
+    // Without a printer the listing would go nowhere while the run looked successful.
+    if (target.empty()) {
+        console.print(std::string(1, printer) + "\n" + no_printer_text(printer));
+        return {ListingEnd::NoPrinter, printer};
+    }
     console.print(std::string(1, printer) + "\nReady Printer. Hit a Key When Ready");
-    if (!wait_key(console)) return Dialogue::KeysEnded;
+    if (!wait_key(console)) return {ListingEnd::KeysEnded, printer};
     const std::string text = listing_text(slots, console.screen());
     io::PrinterOutput output;
-    const std::string& target = host.lpt[static_cast<std::size_t>(printer - '0')];
     for (char byte : text) output.print(target, static_cast<std::uint8_t>(byte));
     output.close();
-    return Dialogue::Done;
+    return {ListingEnd::Printed, printer};
 }
 
 int write_configuration(const SetupFiles& files, const SetupSlots& slots) {
@@ -160,9 +176,9 @@ std::filesystem::path stats_file_path(const SetupSlots& slots, const platform::H
 
 SetupStop run_setup_session(const CommandLine& command, const SetupFiles& files, const platform::HostSettings& host,
                             SetupConsole& console) {
-    const platform::DosPaths paths(host);
     SetupSlots slots = new_configuration_slots();
     bool written = false;
+    std::string trouble;   // of the last round: directories not made, counters not written
     const auto remove_unwritten = [&] {
         // A CREATE that never wrote leaves no empty file behind for the board to trip over.
         if (files.created && !written) {
@@ -191,9 +207,11 @@ SetupStop run_setup_session(const CommandLine& command, const SetupFiles& files,
             load_counters(slots, stats_file_path(slots, host));
         }
         if (command.option == SetupOption::List) {
-            const Dialogue listed = run_listing(console, slots, host);
+            const Listing listed = run_listing(console, slots, host);
             console.clear();
-            return listed == Dialogue::KeysEnded ? keys_ended(false) : SetupStop{"", 0};
+            if (listed.end == ListingEnd::KeysEnded) return keys_ended(false);
+            if (listed.end == ListingEnd::NoPrinter) return {"zqbsetup: " + no_printer_text(listed.printer), 1};
+            return {"", 0};
         }
         const std::array<std::string, kCounterCount> counters_as_read = slots.counters;
         const MenuResult menu = run_menu(console, slots);
@@ -208,15 +226,38 @@ SetupStop run_setup_session(const CommandLine& command, const SetupFiles& files,
                     1};
         }
         written = true;
-        if (write_stats_counters(stats_file_path(slots, host), slots.counters, counters_as_read) != 0) {
+        // A new board's operating path may exist only once the verification has made it: the
+        // counters are then written after it.
+        const auto stats = stats_file_path(slots, host);
+        const auto write_counters = [&] {
+            if (command.option == SetupOption::Create && create_stats_file_if_missing(stats) != 0) return false;
+            return write_stats_counters(stats, slots.counters, counters_as_read) == 0;
+        };
+        std::error_code status;
+        const bool counters_later = !std::filesystem::is_directory(stats.parent_path(), status);
+        bool counters_written = counters_later || write_counters();
+        if (!counters_written) {
             console.print("Couldn't open stats file");
             if (!wait_key(console)) return stopped();
         }
-        const VerifyResult verified = run_verification(console, slots, paths);
+        const VerifyResult verified = run_verification(console, slots, host);
         if (verified.end == Dialogue::KeysEnded) return stopped();
+        if (counters_later) {
+            counters_written = write_counters();
+            if (!counters_written) {
+                console.clear();
+                console.print("Couldn't open stats file");
+                if (!wait_key(console)) return stopped();
+            }
+        }
+        trouble.clear();
+        for (const std::string& line : verified.unmade) trouble += line + "\n";
+        if (!counters_written) trouble += "Couldn't open stats file " + stats.string() + "\n";
         if (verified.next == AfterWriting::Finish) break;
     }
     console.clear();
+    // What went wrong is said again after the screen is cleared, and the exit code tells a script.
+    if (!trouble.empty()) return {"zqbsetup: the board is not complete:\n" + trouble, 1};
     return {"", 0};
 }
 

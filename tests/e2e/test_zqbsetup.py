@@ -1,8 +1,10 @@
 """The configuration editor driven as a sysop would, with the keys on its standard input."""
 import os
+import shutil
 import stat
 import struct
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -106,6 +108,21 @@ class Setup(unittest.TestCase):
         self.assertEqual(rows[21][33:].rstrip(), "    comm port:   1")
         stop(node)
 
+    def test_create_in_an_empty_folder(self):
+        empty = tempfile.mkdtemp(prefix="zqbsetup-empty-")
+        self.addCleanup(shutil.rmtree, empty, True)
+        keys = "USERS.BBS\r" "1\r" "n" " " "Pat Sysop\r" "Fresh BBS\r" "y" " " + ESC + "y" "n"
+        env = self.board.env()
+        result = subprocess.run([program("zqbsetup"), "CREATE", "ZQ-BBS.CFG"], cwd=empty, env=env,
+                                input=keys.encode("latin-1"), capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = result.stdout.decode("latin-1")
+        self.assertNotIn("Unable to make directory", out)
+        for folder in ("drive_c/ZQ-BBS/MSGS", "drive_c/ZQ-BBS/TEXT", "drive_c/ZQ-BBS/HELP", "drive_d/FILES/UPLOADS"):
+            self.assertTrue(os.path.isdir(os.path.join(empty, folder)), folder)
+        with open(os.path.join(empty, "drive_c", "ZQ-BBS", "STATS.BBS"), "rb") as f:
+            self.assertEqual(f.read(), bytes(560))
+
     def test_update_with_refused_values(self):
         self.board.write_config({})
         os.chmod(self.board.path("ZQ-BBS.CFG"), 0o640)
@@ -190,6 +207,14 @@ class Setup(unittest.TestCase):
         self.assertNotIn(b"DOORPW1", data)
         self.assertIn(b"*" * 14, screens[11])
         self.assertIn(b"*" * 8, screens[7])
+
+        # A printer that is not set up is said, not printed to nowhere.
+        env = {"ZQBBS_LPT1": printout}
+        result = self.run_setup(["LIST", "ZQ-BBS.CFG"], "2" " ", **env)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"No printer 2: ZQBBS_LPT2 is not set", result.stdout)
+        self.assertEqual(result.stderr, b"zqbsetup: No printer 2: ZQBBS_LPT2 is not set (a file, or |command). "
+                                        b"Nothing was listed.\n")
 
 
 if __name__ == "__main__":

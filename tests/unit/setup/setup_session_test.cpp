@@ -131,8 +131,52 @@ TEST_F(SetupSessionTest, UpdateChangesFieldsOnSeveralScreensAndMakesDirectories)
     EXPECT_TRUE(std::filesystem::is_directory(folder_ / "drive_c" / "board" / "MAIL"));
     EXPECT_NE(console.printed.find("Found Directory C:\\BOARD\n"), std::string::npos);
     EXPECT_NE(console.printed.find("Making Directory C:\\BOARD\\MAIL\n"), std::string::npos);
-    // Drive D has no folder: its paths cannot be made.
-    EXPECT_NE(console.printed.find("Unable to make directory D:\\FILES\n"), std::string::npos);
+    // Drive D had no folder yet: it is made first, then its paths.
+    EXPECT_NE(console.printed.find("Making Directory D: (" + host_.drive_folder('D') + ")\n"), std::string::npos);
+    EXPECT_NE(console.printed.find("Making Directory D:\\FILES\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ / "drive_d" / "FILES" / "UPLOADS"));
+}
+
+// A fresh folder: the drive folders are made, then the operating path, and the counters are
+// written there once it exists. What cannot be made is said with its reason, and the exit code
+// says so too.
+TEST_F(SetupSessionTest, CreateInAFreshFolderMakesTheDrivesAndWritesTheCounters) {
+    std::filesystem::remove_all(folder_ / "drive_c");
+    const std::string nowhere = (folder_ / "no such" / "drive_d").string();
+    host_ = platform::HostSettings::read(folder_, [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "ZQBBS_DRIVE_D") return nowhere;
+        return std::nullopt;
+    });
+    ScriptedConsole console;
+    console.type("users.bbs\r5\rn Sys\rBoard\ry ");
+    console.press({key::kEscape});
+    console.type("yn");                                  // verify, no second round
+    const SetupStop stop = run({"CREATE", "NEW.CFG"}, console);
+    EXPECT_EQ(console.keys_left(), 0u);
+    EXPECT_EQ(stop.exit_code, 1);
+    const std::string unmade = "Unable to make directory D: (" + host_.drive_folder('D') + ": No such file or directory)\n";
+    EXPECT_EQ(stop.text, "zqbsetup: the board is not complete:\n" + unmade + "Unable to make directory D:\\FILES\n" +
+                             "Unable to make directory D:\\FILES\n" + "Unable to make directory D:\\FILES\\UPLOADS\n");
+    EXPECT_NE(console.printed.find("Making Directory C: (" + host_.drive_folder('C') + ")\n"), std::string::npos);
+    EXPECT_NE(console.printed.find("Making Directory C:\\ZQ-BBS\n"), std::string::npos);
+    EXPECT_EQ(console.printed.find("Couldn't open stats file"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ / "drive_c" / "ZQ-BBS" / "MSGS"));
+    EXPECT_EQ(contents(folder_ / "drive_c" / "ZQ-BBS" / "STATS.BBS"), std::string(560, '\0'));
+}
+
+// Without the verification nothing makes the operating path: the counters cannot be written.
+TEST_F(SetupSessionTest, CountersThatCannotBeWrittenAreSaid) {
+    std::filesystem::remove_all(folder_ / "drive_c");
+    ScriptedConsole console;
+    console.type("users.bbs\r5\rn Sys\rBoard\ry ");
+    console.press({key::kEscape});
+    console.type("n ");                                  // no verification; a key after the message
+    const SetupStop stop = run({"CREATE", "NEW.CFG"}, console);
+    EXPECT_EQ(console.keys_left(), 0u);
+    EXPECT_EQ(stop.exit_code, 1);
+    EXPECT_NE(console.printed.find("Couldn't open stats file"), std::string::npos);
+    EXPECT_NE(stop.text.find("Couldn't open stats file"), std::string::npos) << stop.text;
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "NEW.CFG"));
 }
 
 TEST_F(SetupSessionTest, UpdateWithoutChangesWritesNothing) {
