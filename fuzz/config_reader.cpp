@@ -1,5 +1,8 @@
-// Feeds arbitrary bytes to the configuration reader, with and without the load banner, and checks
-// that whatever loads keeps the counts and numbers the rest of the system indexes with in range.
+// Feeds arbitrary bytes to the configuration reader, all in memory, and checks that whatever loads
+// keeps the counts and numbers the rest of the system indexes with in range. The input's last byte
+// (past the 1123 lines the reader takes, or part of them) chooses how the node starts: banner or
+// none, a front end's rate, a multitasker, expanded memory. Each input is parsed once, since a
+// parse of all 1123 lines is what an input costs.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,15 +35,18 @@ void check(const zq::core::BbsConfig& config) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::uint8_t how = size > 0 ? data[size - 1] : 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     zq::core::LoadOptions options;
-    const auto plain = zq::core::parse_configuration(bytes, "FUZZ.CFG", options, nullptr);
-    if (plain.ok()) check(plain.value());
-
+    if ((how & 0x02) != 0) options.command_line_rate = 9600;
+    if ((how & 0x04) != 0) options.multitasker_present = zq::core::Multitasker::DesqView;
+    options.expanded_memory_present = (how & 0x08) == 0;
+    if ((how & 0x01) == 0) {
+        const auto plain = zq::core::parse_configuration(bytes, "FUZZ.CFG", options, nullptr);
+        if (plain.ok()) check(plain.value());
+        return 0;
+    }
     zq::platform::ScreenBuffer screen;
-    options.command_line_rate = 9600;
-    options.multitasker_present = zq::core::Multitasker::DesqView;
-    options.expanded_memory_present = size % 2 == 0;
     const auto drawn = zq::core::parse_configuration(bytes, "FUZZ.CFG", options, &screen);
     if (drawn.ok()) check(drawn.value());
     return 0;
