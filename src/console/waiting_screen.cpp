@@ -40,6 +40,18 @@ constexpr HelpLine kHelp[] = {
 };
 constexpr int kHelpTop = 4;
 
+// Where the line of this node's port listens or leads, as ZQBBS_COM<n> says: "COM2 telnet
+// 127.0.0.1:2323", so a sysop knows where callers reach the node.
+std::string line_text(const Node& node) {
+    const int port = node.config.modem_port;
+    std::string setting = node.run.debug_mode != 0 ? std::string("none (debug)")
+                          : port >= 1 && port < static_cast<int>(node.host.com.size())
+                              ? node.host.com[static_cast<std::size_t>(port)]
+                              : std::string("none");
+    if (auto colon = setting.find(':'); colon != std::string::npos) setting[colon] = ' ';
+    return "COM" + std::to_string(port) + " " + setting;
+}
+
 std::string printed(const char* format, auto... values) {
     char text[128];
     std::snprintf(text, sizeof text, format, values...);
@@ -93,6 +105,7 @@ void waiting_screen_show(Node& node) {
                       printed("       ZQ-BBS Version %5.5s Dated: %-9.9s      ", std::string(kVersion).c_str(),
                               std::string(kVersionDate).c_str()),
                       version_attribute);
+    screen.write_text(18, 0, printed(" Line:  %-42.42s", line_text(node).c_str()), version_attribute);
 
     const auto& callers = node.stats.record.recent_callers;
     int page = std::clamp(node.console.stats_page, 0, kRecentCallerPages - 1);

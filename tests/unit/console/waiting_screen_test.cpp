@@ -12,6 +12,8 @@ TEST(WaitingScreen, TheBoardTheHelpAndTheRecentCallers) {
     testing::ConsoleBoard b;
     b.waiting();
     b.write_recent_callers(20);
+    b->config.modem_port = 2;
+    b->host.com[2] = "telnet:127.0.0.1:2323";
     waiting_screen_show(*b);
 
     EXPECT_EQ(b.text_at(0, 0, 50), " BBS Name:  THE TEST BOARD                        ");
@@ -25,6 +27,8 @@ TEST(WaitingScreen, TheBoardTheHelpAndTheRecentCallers) {
     EXPECT_EQ(b.text_at(15, 0, 50), " ALT-T:  Terminal Mode   ALT-H:   Hangup NOW      ");
     EXPECT_EQ(b.text_at(16, 0, 50), "       ZQ-BBS Version  3.2A Dated: 05/21/91       ");
     EXPECT_EQ(b.text_at(17, 0, 50), std::string(50, ' '));
+    // Where callers reach the node.
+    EXPECT_EQ(b.text_at(18, 0, 50), " Line:  COM2 telnet 127.0.0.1:2323                ");
 
     for (int row = 1; row <= 18; ++row) EXPECT_EQ(b.text_at(row, 50, 1), "\xBA") << row;
     EXPECT_EQ(b.text_at(1, 51, 28), "  1 2-CALLER 1              ");
