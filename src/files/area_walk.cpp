@@ -65,6 +65,12 @@ std::vector<std::filesystem::path> link_roots(const std::vector<std::filesystem:
     return roots;
 }
 
+std::vector<std::filesystem::path> drive_link_roots(const platform::HostSettings& host) {
+    std::vector<std::filesystem::path> folders;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) folders.emplace_back(host.drive_folder(letter));
+    return link_roots(folders);
+}
+
 const char* describe(SkipReason reason) {
     switch (reason) {
         case SkipReason::NotDos83Name: return "not an 8.3 name";

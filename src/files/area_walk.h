@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formats/file_record.h"
+#include "platform/host_settings.h"
 #include "platform/result.h"
 
 namespace zq::files {
@@ -61,6 +62,8 @@ struct WalkedDirectory {
 // The folders a symbolic link may lead into, each in its canonical form (no links, no ".."); a
 // folder that does not exist is left out.
 std::vector<std::filesystem::path> link_roots(const std::vector<std::filesystem::path>& folders);
+// The roots of a board: the host folders of its 26 drives.
+std::vector<std::filesystem::path> drive_link_roots(const platform::HostSettings& host);
 
 // Lists one directory; the DOS error when it cannot be read. roots as link_roots made them.
 Result<WalkedDirectory, int> walk_directory(const std::filesystem::path& folder,

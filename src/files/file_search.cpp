@@ -160,7 +160,8 @@ int FileSearch::list_database(const std::filesystem::path& database) {
 }
 
 int FileSearch::walk(const std::string& dos_directory, const std::filesystem::path& folder) {
-    auto listed = walk_directory(folder);
+    if (link_roots_.empty()) link_roots_ = drive_link_roots(node_.host);
+    auto listed = walk_directory(folder, link_roots_);
     if (!listed || !dialogue_.connected()) return 0;
     if (!listing && progress_) put(".");
     int count = 0;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/file_record.h"
 #include "io/caller_dialogue.h"
@@ -88,6 +89,8 @@ private:
     int shown_ = 0;
     int column_ = 0;
     std::optional<FoundFile> found_;
+    // Where a symbolic link in an area may lead (the board's drive folders); found at the first walk.
+    std::vector<std::filesystem::path> link_roots_;
 };
 
 }  // namespace zq::files

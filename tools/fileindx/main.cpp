@@ -131,8 +131,7 @@ int main(int argc, char** argv) {
     }
 
     // Links may lead anywhere on the board's drives, never elsewhere on the host.
-    std::vector<std::filesystem::path> drives;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) drives.emplace_back(settings.drive_folder(letter));
+    const std::vector<std::filesystem::path> drives = zq::files::drive_link_roots(settings);
     bool all_written = true;
     for (const Area& area : configured_areas(*config)) {
         all_written = build(area, paths, drives, config->bbs_path) && all_written;

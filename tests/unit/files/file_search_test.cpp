@@ -99,6 +99,18 @@ TEST_F(FileSearchTest, MasksThatNameSomethingOutsideFindNothing) {
     }
 }
 
+// A walked area lists a link only when it leads into the board's drive folders.
+TEST_F(FileSearchTest, AWalkTakesNoLinkThatLeadsOffTheDrives) {
+    std::filesystem::create_symlink("/etc/passwd", path("drive_c/FILES/PASSWD"));
+    std::filesystem::create_symlink(path("drive_c/FILES/SUB/DEEP.TXT"), path("drive_c/FILES/NEAR.TXT"));
+    FileSearch search(*node, caller);
+    search.mask = "PASSWD";
+    EXPECT_EQ(search.search_areas("", kSearchAllAreas), 0);
+    EXPECT_FALSE(search.found());
+    search.mask = "NEAR.TXT";
+    EXPECT_EQ(search.search_areas("", kSearchAllAreas), 1);
+}
+
 TEST(NewerThanReference, ComparesToTheMinute) {
     testing::FileSectionTest::SetUpTestSuite();
     zq::testing::TestNode node;
