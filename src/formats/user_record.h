@@ -39,7 +39,7 @@
 //      184  15  home_phone           "(AAA) PPP-NNNN"
 //      199  15  work_phone           or the caller's own board's number when is_sysop
 //      214   1  is_sysop             1 = the caller runs a board himself
-//      215  41  password_hash        byte 215 = 1: salt at 216-231, hash at 232-255 (see users/password.h)
+//      215  41  password_hash        byte 215 = form (1 or 2): salt at 216-231, hash at 232-255 (see users/password.h)
 // Texts are zero-terminated within their field; the bytes after the terminator, the reserved
 // fields and the flag bytes are kept as found, so decode then encode gives the same 256 bytes.
 //
