@@ -15,10 +15,12 @@
 #include "io/display_file.h"
 #include "io/display_file.h"
 #include "io/text_format.h"
+#include "node/access.h"
 #include "node/node.h"
 #include "platform/clock.h"
 #include "platform/dos_datetime.h"
 #include "platform/share_file.h"
+#include "platform/text.h"
 
 namespace zq::bulletins {
 namespace {
@@ -26,12 +28,6 @@ namespace {
 constexpr int kLastBulletin = 99;
 constexpr int kListColumnLimit = 70;
 constexpr std::size_t kAnswerLength = 4;
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // Year, month, day, hour and minute of a packed time, as one comparable number.
 std::uint32_t to_the_minute(platform::DosDateTime packed) {
@@ -45,7 +41,7 @@ std::optional<std::string> find_bulletin(Node& node, const std::string& stem, bo
     std::error_code error;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::string name = upper(entry.path().filename().string());
+        std::string name = platform::upper_case(entry.path().filename().string());
         std::size_t dot = name.find('.');
         std::string base = name.substr(0, dot);
         if (dot != std::string::npos && !node.term.ansi_on) continue;
@@ -53,7 +49,7 @@ std::optional<std::string> find_bulletin(Node& node, const std::string& stem, bo
         names.push_back(entry.path().filename().string());
     }
     if (names.empty()) return std::nullopt;
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return upper(a) < upper(b); });
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return platform::upper_case(a) < platform::upper_case(b); });
     return names.front();
 }
 
@@ -92,7 +88,7 @@ int is_new_since_last_call(Node& node, std::string_view dos_path) {
     struct stat info {};
     bool stamped = ::fstat(file->fd(), &info) == 0;
     file->close();
-    if (node.call.caller_level == 1) return 1;
+    if (node.call.caller_level == kNewCallerLevel) return 1;
     if (!stamped) return 0;
     platform::DosDateTime changed = platform::pack_dos_datetime(platform::to_local_seconds(info.st_mtime));
     platform::DosDateTime last_call = platform::pack_dos_datetime(node.user.previous_call);
@@ -106,12 +102,12 @@ void list_new_bulletins(Node& node) {
         std::string stem = io::format_text("BULL%03d", number);
         auto bulletin = find_bulletin(node, stem, false);
         if (!bulletin) break;
-        if (is_new_since_last_call(node, directory + *bulletin) == 1 && node.call.caller_level > 1)
+        if (is_new_since_last_call(node, directory + *bulletin) == 1 && node.call.caller_level > kNewCallerLevel)
             list.add(io::format_text("%2d", number));
         for (char letter = 'A'; letter <= 'Z'; ++letter) {
             auto page = find_bulletin(node, stem + letter, true);
             if (!page) break;
-            if (is_new_since_last_call(node, directory + *page) == 1 && node.call.caller_level > 1)
+            if (is_new_since_last_call(node, directory + *page) == 1 && node.call.caller_level > kNewCallerLevel)
                 list.add(io::format_text("%2d%c", number, letter));
         }
     }
@@ -126,7 +122,7 @@ void bulletin_menu(Node& node) {
     while (io::caller_connected(node)) {
         io::set_colour(node, io::kColourBulletin);
         std::string answer =
-            upper(io::ask(node, "Which Bulletin (Depress [Enter] to Quit, '?' to Relist) ? ", kAnswerLength, io::Echo::Text));
+            platform::upper_case(io::ask(node, "Which Bulletin (Depress [Enter] to Quit, '?' to Relist) ? ", kAnswerLength, io::Echo::Text));
         if (!io::caller_connected(node)) return;
         int number = 0;
         for (std::size_t i = 0; i < answer.size() && std::isdigit(static_cast<unsigned char>(answer[i])); ++i)

@@ -12,6 +12,7 @@
 #include "node/node.h"
 #include "platform/open_waiting.h"
 #include "platform/share_file.h"
+#include "platform/text.h"
 
 namespace zq::bulletins {
 
@@ -105,13 +106,7 @@ void keep_copy(Node& node, const StatsRecord& record) {
     node.stats.record.new_files = node.stats.new_files;
 }
 
-std::string trimmed_upper(std::string_view name) {
-    std::string result;
-    for (char c : name) result += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    while (!result.empty() && result.back() == ' ') result.pop_back();
-    std::size_t first = result.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : result.substr(first);
-}
+std::string trimmed_upper(std::string_view name) { return platform::upper_case(platform::trim_blanks(name)); }
 
 void count_call(Node& node, StatsRecord& record, const std::string& name) {
     if (!node.config.sysop_name_upper.empty() && name == trimmed_upper(node.config.sysop_name_upper)) {

@@ -10,6 +10,7 @@
 #include "io/display_file.h"
 #include "io/terminal_status.h"
 #include "io/text_format.h"
+#include "node/access.h"
 #include "node/com_port.h"
 #include "node/node.h"
 #include "platform/dos_path.h"
@@ -85,7 +86,7 @@ void reset_call_state(Node& node) {
     term.plain_characters = false;
 
     core::CallState& call = node.call;
-    call.caller_level = 1;
+    call.caller_level = kNewCallerLevel;
     call.record_number = 0;
     if (!call.resumed_call) call.caller_name = " ";
     node.limits.seconds_used_earlier = 0;

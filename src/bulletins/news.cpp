@@ -6,6 +6,7 @@
 #include "io/display_file.h"
 #include "io/display_file.h"
 #include "io/text_format.h"
+#include "node/access.h"
 #include "node/node.h"
 
 namespace zq::bulletins {
@@ -20,7 +21,7 @@ void show_news(Node& node, bool asked) {
         std::string name = directory + io::format_text("NEWS%03d", number);
         int fresh = is_new_since_last_call(node, name);
         if (fresh < 0) continue;
-        if (!asked && node.call.caller_level != 1 &&
+        if (!asked && node.call.caller_level != kNewCallerLevel &&
             (fresh == 0 || node.call.local_session || node.call.resumed_call))
             continue;
         io::display_file(node, name);

@@ -6,6 +6,7 @@
 #include "io/caller_output.h"
 #include "io/text_format.h"
 #include "io/time_limit.h"
+#include "node/access.h"
 #include "node/node.h"
 #include "platform/clock.h"
 
@@ -19,7 +20,7 @@ std::string clock_text(std::int64_t seconds) {
 void show_time_remaining(Node& node) {
     std::int64_t left = io::check_time_limit(node);
     std::string text = "\r\nTime Remaining: " + clock_text(left);
-    if (node.call.caller_level >= 9 && node.session.directory_mismatch) text += "  DIRECTORY MISMATCH/7";
+    if (node.call.caller_level >= kAssistantSysopLevel && node.session.directory_mismatch) text += "  DIRECTORY MISMATCH/7";
     io::put_text(node, text);
     io::new_line(node);
 }

@@ -13,6 +13,7 @@
 #include "io/caller_output.h"
 #include "io/capture_prompt.h"
 #include "io/sysop_shell.h"
+#include "node/access.h"
 #include "node/capture_log.h"
 #include "node/com_port.h"
 #include "node/config_loader.h"
@@ -212,7 +213,7 @@ void act(Node& node, SysopAction action, std::uint8_t scan) {
         node.call.time_allowance -= kTimeStepSeconds;
         break;
     case SysopAction::IncreaseAccess:
-        if (on_line(node) && node.call.caller_level < kHighestLevel) {
+        if (on_line(node) && node.call.caller_level < kSysopLevel) {
             set_level(node, node.call.caller_level + 1);
             tell_caller(node, "Your access level has been increased-continue");
         } else {

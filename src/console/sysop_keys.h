@@ -44,6 +44,5 @@ std::optional<SysopAction> sysop_action_for(std::uint8_t scan);
 void sysop_key(Node& node, std::uint8_t scan);
 
 inline constexpr int kTimeStepSeconds = 300;
-inline constexpr int kHighestLevel = 10;
 
 }  // namespace zq::console

@@ -3,8 +3,10 @@
 #include <cctype>
 
 #include "bulletins/call_stats.h"
+#include "node/access.h"
 #include "node/node.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "users/user_log.h"
 
 namespace zq::core {
@@ -25,13 +27,10 @@ void record_call_end(Node& node) {
     session.call_recorded = true;
     if (counts_in_statistics(node.call.caller_name)) bulletins::write_stats(node);
     session.logoff_text = platform::date_text(node.clock.local_seconds());
-    std::string name = node.call.caller_name;
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    std::string sysop = node.config.sysop_name_upper;
-    while (!sysop.empty() && sysop.back() == ' ') sysop.pop_back();
+    std::string_view name = platform::trim_trailing_blanks(node.call.caller_name);
     // A call that ended before a name was given has no caller to log.
     if (name.empty() || name == "System Available") return;
-    if (sysop.empty() || name != sysop) users::append_user_log(node);
+    if (!caller_is_sysop(node)) users::append_user_log(node);
 }
 
 }  // namespace zq::core

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "node/node.h"
+#include "platform/text.h"
 
 namespace zq::core {
 
@@ -29,14 +30,8 @@ std::vector<std::string_view> split_lines(std::string_view text, std::size_t wan
     return lines;
 }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
 std::optional<std::uint32_t> parse_rate(std::string_view text) {
-    text = trim(text);
+    text = platform::trim_blanks(text);
     if (text.empty() || text.size() > 6) return std::nullopt;
     std::uint32_t value = 0;
     for (char c : text) {
@@ -48,7 +43,7 @@ std::optional<std::uint32_t> parse_rate(std::string_view text) {
 }
 
 bool plausible_name(std::string_view name) {
-    if (name.size() > kMaxResumedName || trim(name).empty()) return false;
+    if (name.size() > kMaxResumedName || platform::trim_blanks(name).empty()) return false;
     for (char c : name) {
         bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         if (!letter && c != ' ' && c != '-') return false;

@@ -11,24 +11,16 @@
 #include "io/caller_output.h"
 #include "io/display_file.h"
 #include "io/text_format.h"
+#include "node/access.h"
 #include "node/exit.h"
 #include "node/node.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "users/user_file.h"
 
 namespace zq::core {
 
 namespace {
-
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-bool caller_is_sysop(Node& node) {
-    std::string sysop = trimmed(node.config.sysop_name_upper);
-    return !sysop.empty() && trimmed(node.call.caller_name) == sysop;
-}
 
 // The goodbye text changed since the caller's last call (to the minute, as DOS dates it).
 bool changed_since_last_call(Node& node, const std::filesystem::path& path) {
@@ -63,7 +55,7 @@ void logoff(Node& node) {
     // Once the timed exit has warned the caller there is no time left for questions.
     bool warned = node.session.timed_event.warning_time != 0;
     bool asked = !warned &&
-                 ((!caller_is_sysop(node) && node.config.allow_comments) || node.call.caller_level == 1);
+                 ((!caller_is_sysop(node) && node.config.allow_comments) || node.call.caller_level == kNewCallerLevel);
     if (asked) {
         io::put_text(node, kLogoffHint);
         answer = io::ask_yes_no(node, node.config.logoff_prompt + "  ");

@@ -22,6 +22,7 @@
 #include "io/node_dialogue.h"
 #include "io/not_available.h"
 #include "messages/node_mail.h"
+#include "node/access.h"
 #include "node/communications_area.h"
 #include "node/node.h"
 #include "users/new_caller.h"
@@ -33,18 +34,8 @@ namespace {
 using io::comment_to_sysop;
 using io::not_available;
 
-constexpr int kSysopLevel = 9;
-constexpr int kTopLevel = 10;
 constexpr std::size_t kAnswerLength = 80;
 constexpr std::uint8_t kChatSlotKeep = 2;   // a chat request another node is answering
-
-bool caller_is_sysop(Node& node) {
-    std::string name = node.call.caller_name;
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    std::string sysop = node.config.sysop_name_upper;
-    while (!sysop.empty() && sysop.back() == ' ') sysop.pop_back();
-    return !sysop.empty() && name == sysop;
-}
 
 void toggle_expert(Node& node) {
     std::uint8_t& expert = node.user.record.expert;
@@ -67,7 +58,7 @@ void time_command(Node& node) {
 }
 
 void goodbye_command(Node& node) {
-    if (node.call.caller_level >= kSysopLevel && node.session.directory_mismatch) {
+    if (node.call.caller_level >= kAssistantSysopLevel && node.session.directory_mismatch) {
         io::put_line(node, "The File Location(s) have been Changed.");
         io::put_line(node, "Please Rebuild the Directory Database Before Leaving.");
         io::wait_for_enter(node);
@@ -105,19 +96,19 @@ void upload_command(Node& node) {
 void menu_once_command(Node& node) { node.session.show_menu_once = true; }
 
 void printer_command(Node& node) {
-    if (node.call.caller_level < kTopLevel || !caller_is_sysop(node)) return io::put_line(node, "Invalid Request");
+    if (node.call.caller_level < kSysopLevel || !caller_is_sysop(node)) return io::put_line(node, "Invalid Request");
     node.console.printer_on = !node.console.printer_on;
     node.console.redraw_status = true;
 }
 
 void sysop_in_command(Node& node) {
-    if (node.call.caller_level < kTopLevel || !caller_is_sysop(node)) return io::put_line(node, "Invalid Request");
+    if (node.call.caller_level < kSysopLevel || !caller_is_sysop(node)) return io::put_line(node, "Invalid Request");
     node.console.sysop_available = !node.console.sysop_available;
     node.console.redraw_status = true;
 }
 
 void sysop_menu_command(Node& node) {
-    if (node.call.caller_level < kSysopLevel) return io::put_line(node, "Invalid Request");
+    if (node.call.caller_level < kAssistantSysopLevel) return io::put_line(node, "Invalid Request");
     not_available(node);
 }
 
@@ -172,7 +163,7 @@ void show_level_menu(Node& node) {
 
 std::string_view menu_file_for_level(int level) {
     if (level <= 1) return "NEWMENU";
-    if (level >= kSysopLevel) return "SYSOP";
+    if (level >= kAssistantSysopLevel) return "SYSOP";
     return "MAINMENU";
 }
 
@@ -183,7 +174,7 @@ CommandHandler command_handler(char key) {
 }
 
 bool command_allowed(Node& node, char command) {
-    if (node.call.caller_level >= kSysopLevel || command == '?') return true;
+    if (node.call.caller_level >= kAssistantSysopLevel || command == '?') return true;
     if (command >= '1' && command <= '9' && command - '0' <= node.config.door_count) return true;
     return node.config.command_prompt.find(command) != std::string::npos;
 }

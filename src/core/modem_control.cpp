@@ -14,6 +14,7 @@
 #include "node/console_text.h"
 #include "node/exit.h"
 #include "node/node.h"
+#include "platform/text.h"
 
 namespace zq::core {
 
@@ -28,12 +29,6 @@ constexpr int kDropAttempts = 5;
 
 void show(Node& node, int row, int column, std::string_view text) {
     node.screen.write_text(row, column, text, kScreenAttribute);
-}
-
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
 }
 
 std::string_view skip_blanks(std::string_view text) {
@@ -136,22 +131,22 @@ bool resets_line(const Node& node) {
 }  // namespace
 
 bool modem_string_disabled(std::string_view text) {
-    return text.size() >= 4 && upper(text.substr(0, 4)) == "NONE";
+    return text.size() >= 4 && platform::upper_case(text.substr(0, 4)) == "NONE";
 }
 
 bool is_incoming_call_text(std::string_view line, std::string_view command) {
-    std::string text = upper(skip_blanks(line));
+    std::string text = platform::upper_case(skip_blanks(line));
     if (text.find('G') == std::string::npos) return false;
-    std::string sent = upper(skip_blanks(command));
+    std::string sent = platform::upper_case(skip_blanks(command));
     while (!sent.empty() && (sent.back() == '\r' || sent.back() == ' ')) sent.pop_back();
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    text = platform::trim_trailing_blanks(text);
     // The echo (or the part of it that arrived) is the command itself.
     return sent.empty() || !sent.starts_with(text);
 }
 
 bool send_modem_command(Node& node, std::string_view text) {
     if (no_line(node)) return true;
-    std::string command = upper("   " + std::string(text) + "\r");
+    std::string command = platform::upper_case("   " + std::string(text) + "\r");
     for (;;) {
         // A modem that never answers must not keep the sysop from shutting the node down.
         console::console_poll(node);

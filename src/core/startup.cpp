@@ -14,17 +14,13 @@
 #include "node/exit.h"
 #include "node/node.h"
 #include "node/system_services.h"
+#include "platform/text.h"
 #include "serial/line_setting.h"
 #include "serial/zqcomm.h"
 
 namespace zq::core {
 
 namespace {
-
-std::string upper(std::string word) {
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return word;
-}
 
 // A word's leading decimal digits, saturated so a long string of digits cannot overflow.
 std::uint32_t leading_number(const std::string& word) {
@@ -51,7 +47,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (args.size() >= 2) line.config_file_name = args[1];
     if (args.size() < 3) return line;
     for (std::size_t i = 2; i < args.size(); ++i) {
-        std::string word = upper(args[i]);
+        std::string word = platform::upper_case(args[i]);
         if (word == "DEBUG") ++line.debug_mode;
         if (word == "DETAILS") line.show_echo_lines = true;
         if (word == "LOCAL") {

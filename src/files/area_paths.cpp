@@ -3,14 +3,9 @@
 #include <cstdio>
 
 #include "formats/directory_record.h"
+#include "platform/text.h"
 
 namespace zq::files {
-namespace {
-
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 std::string database_file_name(std::string_view label) {
     std::string name = "FILES";
     name += label;
@@ -28,26 +23,12 @@ std::string conference_area_label(int conference) {
 
 bool is_unused_path(std::string_view path) {
     while (!path.empty() && path.front() == ' ') path.remove_prefix(1);
-    return path.empty() || dos_upper(path.substr(0, 4)) == "NONE";
-}
-
-std::string dos_upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = ascii_upper(c);
-    return upper;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    }
-    return true;
+    return path.empty() || platform::upper_case(path.substr(0, 4)) == "NONE";
 }
 
 std::optional<std::string> checked_dos_directory(std::string_view directory) {
     if (directory.size() < 3 || directory[1] != ':') return std::nullopt;
-    char drive = ascii_upper(directory[0]);
+    char drive = platform::upper_case(directory[0]);
     if (drive < 'A' || drive > 'Z' || (directory[2] != '\\' && directory[2] != '/')) return std::nullopt;
     std::string checked{drive, ':', '\\'};
     std::string_view rest = directory.substr(3);
@@ -55,7 +36,7 @@ std::optional<std::string> checked_dos_directory(std::string_view directory) {
         std::size_t end = rest.find_first_of("\\/");
         std::string_view component = rest.substr(0, end);
         if (!platform::is_safe_name(component, platform::NameRule::Dos83)) return std::nullopt;
-        checked += dos_upper(component);
+        checked += platform::upper_case(component);
         checked += '\\';
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     }

@@ -19,10 +19,6 @@ std::string conference_area_label(int conference);
 // A configured path that marks an unused slot: empty or beginning with "NONE".
 bool is_unused_path(std::string_view path);
 
-// Upper case for ASCII letters only, as DOS folds names.
-std::string dos_upper(std::string_view text);
-bool equal_ignoring_case(std::string_view a, std::string_view b);
-
 // A DOS directory of a file database: "X:\" followed by 8.3 components, each ending with "\".
 // Returns it upper-cased with "\" separators and the final "\" added, or nullopt when it has no
 // drive letter, a component that is not a safe 8.3 name ("..", a device, a long name), or does

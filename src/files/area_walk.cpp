@@ -13,6 +13,7 @@
 #include "platform/dos_datetime.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/text.h"
 
 namespace zq::files {
 namespace {
@@ -125,7 +126,7 @@ Result<WalkedDirectory, int> walk_directory(const std::filesystem::path& folder,
             continue;
         }
 
-        std::string upper = dos_upper(host_name);
+        std::string upper = platform::upper_case(host_name);
         auto [slot, inserted] = chosen.try_emplace(upper, candidate);
         if (!inserted) {
             Candidate& kept = slot->second;

@@ -7,6 +7,7 @@
 #include "files/area_paths.h"
 #include "files/name_mask.h"
 #include "platform/share_file.h"
+#include "platform/text.h"
 
 namespace zq::files {
 namespace {
@@ -61,7 +62,7 @@ bool DirectoryEntry::contains(std::string_view keyword) const {
 bool DirectoryEntry::names(std::string_view name) const {
     if (lines.empty()) return false;
     std::string_view head = without_leading_blanks(lines.front());
-    return equal_ignoring_case(head.substr(0, head.find_first_of(" \t")), name);
+    return platform::equal_ignoring_case(head.substr(0, head.find_first_of(" \t")), name);
 }
 
 DirectoryText parse_directory_text(std::span<const std::uint8_t> bytes) {

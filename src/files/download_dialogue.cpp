@@ -14,14 +14,15 @@
 #include "io/caller_log.h"
 #include "io/caller_output.h"
 #include "io/time_limit.h"
+#include "node/access.h"
 #include "node/node.h"
 #include "platform/share_file.h"
+#include "platform/text.h"
 #include "users/user_file.h"
 
 namespace zq::files {
 namespace {
 
-constexpr int kTopLevel = 10;
 constexpr int kHighestLimitedLevel = 4;
 constexpr std::size_t kNameLength = 13;
 constexpr std::size_t kMaxBatchFiles = 99;
@@ -35,7 +36,7 @@ std::string format(const char* pattern, auto... values) {
 }
 
 std::size_t level_index(Node& node) {
-    return static_cast<std::size_t>(std::clamp(node.call.caller_level, 1, 10) - 1);
+    return static_cast<std::size_t>(std::clamp(node.call.caller_level, kNewCallerLevel, kSysopLevel) - 1);
 }
 
 void tell_ratio(Node& node, io::CallerDialogue& dialogue, bool batch) {
@@ -146,7 +147,7 @@ char build_batch_list(Node& node, io::CallerDialogue& dialogue, TransferRequest&
         dialogue.set_colour(io::kColourListing1);
         dialogue.put_line("Enter Name of One File to Download.  If Finished, Enter an Empty Line.");
         dialogue.set_colour(io::kColourListing3);
-        std::string name = dos_upper(dialogue.ask("(Enter \"Q\" to Abort): ", kNameLength, io::Echo::Text));
+        std::string name = platform::upper_case(dialogue.ask("(Enter \"Q\" to Abort): ", kNameLength, io::Echo::Text));
         dialogue.set_colour(io::kColourFile);
         if (name.empty()) break;
         if (name == "Q") {
@@ -163,7 +164,7 @@ char build_batch_list(Node& node, io::CallerDialogue& dialogue, TransferRequest&
             continue;
         }
         FileSearch search(node, dialogue);
-        search.hide_private_files = node.call.caller_level < kTopLevel;
+        search.hide_private_files = node.call.caller_level < kSysopLevel;
         int found = find_for_download(node, search, name);
         bool accepted = found > 0 && search.found();
         if (accepted && !path_access_allowed(node, search.found()->directory)) {
@@ -280,7 +281,7 @@ int download_file(Node& node, io::CallerDialogue& dialogue) {
     } else {
         std::vector<std::string> names;
         for (const std::filesystem::path& sent : outcome.files) {
-            names.push_back(dos_upper(sent.filename().string()));
+            names.push_back(platform::upper_case(sent.filename().string()));
             auto size = size_of(sent);
             total_bytes += size.value_or(0);
         }

@@ -6,6 +6,7 @@
 #include "files/area_paths.h"
 #include "platform/dos_error.h"
 #include "platform/record_file.h"
+#include "platform/text.h"
 
 namespace zq::files {
 namespace {
@@ -21,7 +22,7 @@ std::vector<Pending> pending_names(const std::vector<std::string>& names) {
         if (name.empty() || name.front() == ' ' || name.size() > formats::HistoryRecord::kNameWidth) continue;
         bool merged = false;
         for (auto& each : pending) {
-            if (equal_ignoring_case(each.name, name)) {
+            if (platform::equal_ignoring_case(each.name, name)) {
                 ++each.downloads;
                 merged = true;
                 break;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "node/node.h"
 #include "files/area_paths.h"
 #include "files/directory_scan.h"
 #include "files/directory_text.h"
@@ -16,24 +15,21 @@
 #include "files/name_mask.h"
 #include "formats/upload_description.h"
 #include "io/caller_output.h"
+#include "node/access.h"
+#include "node/node.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/share_file.h"
+#include "platform/text.h"
 
 namespace zq::files {
 namespace {
 
-constexpr int kTopLevel = 10;
 constexpr int kMaxListedConference = 6;   // conference numbers above this are never listed
 constexpr int kLastDirectoryNumber = 99;
 constexpr std::string_view kIndent = "                         ";
 constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 std::string format(const char* pattern, auto... values) {
     char text[160];
@@ -99,7 +95,7 @@ bool record_listed(Node& node, const formats::UploadDescription& record) {
     auto size = record.checked_size();
     auto conference = record.checked_conference();
     if (!size || !conference || *conference > kMaxListedConference) return false;
-    if (record.is_private() && (node.call.caller_level < kTopLevel || record.uploader.text().empty())) return false;
+    if (record.is_private() && (node.call.caller_level < kSysopLevel || record.uploader.text().empty())) return false;
     return *conference == 0 || node.user.record.member_of(*conference);
 }
 
@@ -123,7 +119,7 @@ void show_upload(Node& node, io::CallerDialogue& dialogue, const formats::Upload
     if (record.conference != 0) dialogue.put_line_paged(std::string(kIndent) + format("File for Conference %d", record.conference));
     for (std::string_view line : record.description()) dialogue.put_line_paged(std::string(kIndent) + std::string(line));
     std::string uploader(record.uploader.text());
-    if (trimmed(uploader) != trimmed(node.config.sysop_name_upper))
+    if (!is_sysop_name(node.config, uploader))
         dialogue.put_line_paged(std::string(kIndent) + "Uploaded by " + uploader);
     dialogue.put_line_paged("");
     dialogue.set_colour(io::kColourFile);
@@ -131,7 +127,7 @@ void show_upload(Node& node, io::CallerDialogue& dialogue, const formats::Upload
 
 int month_number(std::string_view name) {
     for (std::size_t i = 0; i < kMonths.size(); ++i) {
-        if (equal_ignoring_case(kMonths[i], name)) return static_cast<int>(i) + 1;
+        if (platform::equal_ignoring_case(kMonths[i], name)) return static_cast<int>(i) + 1;
     }
     return 0;
 }
@@ -156,11 +152,6 @@ platform::DosDateTime reference_of(const SearchDate& date) {
 }
 
 }  // namespace
-
-bool caller_is_sysop(Node& node) {
-    std::string sysop = trimmed(node.config.sysop_name_upper);
-    return !sysop.empty() && trimmed(node.call.caller_name) == sysop;
-}
 
 bool directory_visible(Node& node, int number) {
     // Directory 0 is the menu of directories, and a conference without a directory has 0.
@@ -189,7 +180,7 @@ std::optional<SearchDate> parse_search_date(std::string_view mmddyy) {
 void uploads_listing(Node& node, io::CallerDialogue& dialogue, std::string_view keyword,
                      const std::vector<std::string>* match_names) {
     if (match_names == nullptr) dialogue.start_listing();
-    if (!node.config.new_uploads_public && node.call.caller_level != kTopLevel) {
+    if (!node.config.new_uploads_public && node.call.caller_level != kSysopLevel) {
         dialogue.put_line("New Uploads are not Public on this BBS");
         return;
     }
@@ -224,7 +215,7 @@ void keyword_search(Node& node, io::CallerDialogue& dialogue) {
     dialogue.start_listing();
     dialogue.new_line();
     dialogue.put_line("Search for Keyword in File Descriptions.  Enter word or phrase to");
-    std::string keyword = dos_upper(dialogue.ask("Search for: ", 30, io::Echo::Text));
+    std::string keyword = platform::upper_case(dialogue.ask("Search for: ", 30, io::Echo::Text));
     if (keyword.empty()) return;
     dialogue.set_colour(io::kColourMenu);
     dialogue.put_line("Searching Upload Directory");
@@ -293,7 +284,7 @@ void new_files_search(Node& node, io::CallerDialogue& dialogue, bool all_dates, 
 
 void mask_search(Node& node, io::CallerDialogue& dialogue) {
     dialogue.set_colour(io::kColourFile);
-    std::string mask = dos_upper(dialogue.ask("Enter File Search Mask (Wild Cards Allowed): ", 13, io::Echo::Text));
+    std::string mask = platform::upper_case(dialogue.ask("Enter File Search Mask (Wild Cards Allowed): ", 13, io::Echo::Text));
     new_files_search(node, dialogue, true, mask);
 }
 

@@ -16,7 +16,6 @@ struct Node;
 namespace zq::files {
 
 // The caller is the sysop: the caller's name is the configured sysop name.
-bool caller_is_sysop(Node& node);
 
 // A directory file numbered like a conference's directory is only for members of one of the
 // conferences that use that number; every other number is for everybody.

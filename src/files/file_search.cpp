@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <system_error>
 
-#include "node/node.h"
 #include "files/area_paths.h"
 #include "files/area_walk.h"
 #include "files/file_database.h"
 #include "files/match_list.h"
 #include "files/name_mask.h"
 #include "io/caller_output.h"
+#include "node/access.h"
+#include "node/node.h"
 
 namespace zq::files {
 namespace {
 
-constexpr int kTopLevel = 10;
 constexpr int kSecondColumn = 61;    // a file shown from here on ends the line instead
 constexpr int kSearchLabelColumn = 26;
 
@@ -133,7 +133,7 @@ void FileSearch::consider(const std::string& directory, const std::filesystem::p
     ++count;
     found_ = FoundFile{directory, std::string(name), host_path, record};
     if ((mode_ & kSearchShow) && (mode_ & kSearchList) && !stopped() && newer_than_reference(record.date, record.time)) {
-        if (record.hidden() && node_.call.caller_level < kTopLevel) return;
+        if (record.hidden() && node_.call.caller_level < kSysopLevel) return;
         show(name, record);
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/share_file.h"
+#include "platform/text.h"
 
 namespace zq::files {
 namespace {
@@ -23,7 +24,7 @@ std::set<std::string> parse_names(std::string_view text) {
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (platform::is_safe_name(line, platform::NameRule::Dos83)) names.insert(dos_upper(line));
+        if (platform::is_safe_name(line, platform::NameRule::Dos83)) names.insert(platform::upper_case(line));
     }
     return names;
 }
@@ -48,7 +49,7 @@ HiddenNames HiddenNames::read(const std::filesystem::path& folder) {
     return hidden;
 }
 
-bool HiddenNames::contains(std::string_view name) const { return names_.count(dos_upper(name)) != 0; }
+bool HiddenNames::contains(std::string_view name) const { return names_.count(platform::upper_case(name)) != 0; }
 
 bool is_hidden(const std::filesystem::path& folder, std::string_view name) {
     return HiddenNames::read(folder).contains(name);
@@ -70,7 +71,7 @@ int set_hidden(const std::filesystem::path& folder, std::string_view name, bool 
         if (!got) return got.error();
         std::string text(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(*got));
         std::set<std::string> names = parse_names(text);
-        std::string upper = dos_upper(name);
+        std::string upper = platform::upper_case(name);
         bool changed = hidden ? names.insert(upper).second : names.erase(upper) != 0;
         if (!changed && !names.empty()) return 0;
         if (names.empty()) {

@@ -6,6 +6,7 @@
 
 #include "files/area_paths.h"
 #include "platform/dos_error.h"
+#include "platform/text.h"
 
 namespace zq::files {
 
@@ -17,14 +18,13 @@ std::vector<std::string> parse_match_list(std::span<const std::uint8_t> bytes) {
          at += kMatchNameWidth) {
         std::string_view slot(reinterpret_cast<const char*>(bytes.data()) + at, kMatchNameWidth);
         slot = slot.substr(0, slot.find('\0'));
-        while (!slot.empty() && slot.back() == ' ') slot.remove_suffix(1);
-        names.emplace_back(slot);
+        names.emplace_back(platform::trim_trailing_blanks(slot));
     }
     return names;
 }
 
 bool match_list_holds(const std::vector<std::string>& names, std::string_view name) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& each) { return equal_ignoring_case(each, name); });
+    return std::any_of(names.begin(), names.end(), [&](const std::string& each) { return platform::equal_ignoring_case(each, name); });
 }
 
 Result<MatchList, int> MatchList::create(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "files/area_paths.h"
+#include "platform/text.h"
 
 namespace zq::files {
 namespace {
@@ -30,7 +31,7 @@ NameProblem check_name(std::string_view name, char letter, bool upload, std::spa
     if (dot == std::string_view::npos) return NameProblem::Blank;
     if (name.size() - dot - 1 > 3) return NameProblem::LongExtension;
     if (dot > 8) return NameProblem::LongStem;
-    std::string extension = dos_upper(extension_of(name));
+    std::string extension = platform::upper_case(extension_of(name));
     if (letter == 'A') {
         for (std::string_view binary : kBinaryExtensions) {
             if (extension == binary) return NameProblem::NeedsBinary;
@@ -40,7 +41,7 @@ NameProblem check_name(std::string_view name, char letter, bool upload, std::spa
     if (upload) {
         for (const std::string& entry : disallowed) {
             if (is_unused_path(entry)) continue;
-            if (extension.size() >= entry.size() && equal_ignoring_case(extension.substr(0, entry.size()), entry))
+            if (extension.size() >= entry.size() && platform::equal_ignoring_case(extension.substr(0, entry.size()), entry))
                 return NameProblem::DisallowedExtension;
         }
     }
@@ -57,7 +58,7 @@ std::vector<std::string> name_problem_text(NameProblem problem, std::string_view
         case NameProblem::LongStem: return {"Only eight characters may precede a period-Please re-enter"};
         case NameProblem::NeedsBinary: return {"File Requires a Non-ASCII Transfer-Abort"};
         case NameProblem::DisallowedExtension:
-            return {"Files With an Extention of " + dos_upper(extension_of(name)) + " Are Not Allowed as Uploads-Abort"};
+            return {"Files With an Extention of " + platform::upper_case(extension_of(name)) + " Are Not Allowed as Uploads-Abort"};
     }
     return {};
 }

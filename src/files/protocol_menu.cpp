@@ -3,15 +3,16 @@
 #include <cctype>
 #include <cstdio>
 
-#include "node/node.h"
 #include "files/area_paths.h"
 #include "files/name_rules.h"
 #include "io/caller_output.h"
+#include "node/access.h"
+#include "node/node.h"
+#include "platform/text.h"
 
 namespace zq::files {
 namespace {
 
-constexpr int kTopLevel = 10;
 constexpr int kLowestLevel = 1;
 constexpr std::size_t kNameLength = 13;
 
@@ -34,8 +35,7 @@ void menu_entry(io::CallerDialogue& dialogue, const Protocol& protocol, bool upl
                   !upload && protocol.batch_download ? "(Batch)" : "");
     std::string shown = text;
     if (right_hand) {
-        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-        dialogue.put_line(shown);
+        dialogue.put_line(std::string(platform::trim_trailing_blanks(shown)));
     } else {
         dialogue.put_text(shown);
     }
@@ -57,7 +57,7 @@ char choose_letter(Node& node, io::CallerDialogue& dialogue, const std::vector<P
         dialogue.set_colour(io::kColourFile);
         if (key == kQuit) return kQuit;
         if (key < '0') continue;
-        if (key == 'P' && node.call.caller_level < kTopLevel) continue;
+        if (key == 'P' && node.call.caller_level < kSysopLevel) continue;
         if (find_protocol(protocols, key) != nullptr) return key;
     }
     return kQuit;
@@ -102,7 +102,7 @@ bool path_access_allowed(Node& node, std::string_view directory) {
     const core::BbsConfig& config = node.config;
     auto under = [&](const std::string& path) {
         return !is_unused_path(path) && directory.size() >= path.size() &&
-               equal_ignoring_case(directory.substr(0, path.size()), path);
+               platform::equal_ignoring_case(directory.substr(0, path.size()), path);
     };
     for (std::size_t i = 0; i < core::kDownloadPathCount; ++i) {
         if (under(config.download_path[i]) && node.call.caller_level < config.download_path_level[i]) return false;
@@ -161,7 +161,7 @@ TransferRequest select_protocol(Node& node, io::CallerDialogue& dialogue, bool u
     bool abort_marked = false;
     while (dialogue.connected()) {
         std::string prompt = upload ? "FileName You're Uploading (" : "FileName to Download (Wildcard for 1st match-";
-        std::string name = dos_upper(dialogue.ask(prompt + "Return to Abort)? ", kNameLength, io::Echo::Text));
+        std::string name = platform::upper_case(dialogue.ask(prompt + "Return to Abort)? ", kNameLength, io::Echo::Text));
         if (name.empty()) break;
         // A name that reaches outside the areas (or an upload name with wild cards) ends the
         // command without a word once a name passes the checks.
@@ -171,7 +171,7 @@ TransferRequest select_protocol(Node& node, io::CallerDialogue& dialogue, bool u
         if (abort_marked) break;
 
         FileSearch search(node, dialogue);
-        search.hide_private_files = !upload && node.call.caller_level < kTopLevel;
+        search.hide_private_files = !upload && node.call.caller_level < kSysopLevel;
         std::string mask = name;
         if (upload) {
             std::size_t dot = mask.rfind('.');

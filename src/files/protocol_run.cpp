@@ -15,6 +15,7 @@
 #include "node/console_text.h"
 #include "node/node.h"
 #include "node/transfer_window.h"
+#include "platform/text.h"
 #include "transfer/ascii.h"
 #include "transfer/node_link.h"
 #include "transfer/sealink.h"
@@ -155,7 +156,7 @@ std::optional<std::filesystem::path> received_in(const std::filesystem::path& fo
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
-        if (equal_ignoring_case(it->path().filename().string(), name)) return it->path();
+        if (platform::equal_ignoring_case(it->path().filename().string(), name)) return it->path();
         only = it->path();
         ++files;
     }

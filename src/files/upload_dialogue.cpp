@@ -16,11 +16,13 @@
 #include "files/protocol_run.h"
 #include "io/caller_log.h"
 #include "io/caller_output.h"
+#include "node/access.h"
 #include "node/node.h"
 #include "platform/clock.h"
 #include "platform/dos_datetime.h"
 #include "platform/dos_error.h"
 #include "platform/share_file.h"
+#include "platform/text.h"
 
 namespace zq::files {
 namespace {
@@ -31,11 +33,6 @@ constexpr std::string_view kPreviewIndent = "                         ";
 std::string format(const char* pattern, auto... values) {
     char text[200];
     std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
-
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
 
@@ -100,7 +97,7 @@ void credit_upload_time(Node& node, const TransferOutcome& outcome) {
 
 formats::UploadDescription enter_upload_description(Node& node, io::CallerDialogue& dialogue, std::string_view name) {
     formats::UploadDescription record;
-    record.uploader.set(trimmed(node.call.caller_name));
+    record.uploader.set(platform::trim_trailing_blanks(node.call.caller_name));
     record.date.set(platform::date_text(node.clock.local_seconds()));
     record.name.set(name);
     dialogue.new_line();
@@ -115,7 +112,7 @@ formats::UploadDescription enter_upload_description(Node& node, io::CallerDialog
     dialogue.put_text("   ???K");
     dialogue.set_colour(io::kColourListing3);
     dialogue.put_line("   Uploaded " + std::string(record.date.text()));
-    if (trimmed(std::string(record.uploader.text())) != trimmed(node.config.sysop_name_upper))
+    if (!is_sysop_name(node.config, record.uploader.text()))
         dialogue.put_line(std::string(kPreviewIndent) + "Uploaded by " + std::string(record.uploader.text()));
     if (record.conference != 0)
         dialogue.put_line(std::string(kPreviewIndent) + format("File for Conference %d", record.conference));

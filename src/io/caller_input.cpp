@@ -10,6 +10,7 @@
 #include "io/caller_output.h"
 #include "io/disconnect.h"
 #include "io/text_format.h"
+#include "node/access.h"
 #include "node/com_port.h"
 #include "node/console_poll.h"
 #include "node/node.h"
@@ -192,7 +193,7 @@ std::uint8_t get_key(Node& node, KeyMode mode) {
             flush_output(node);
             bell_sent = true;
         }
-        bool times_out = node.call.caller_level != 10;
+        bool times_out = node.call.caller_level != kSysopLevel;
         if (times_out && now >= time_out_at) {
             time_out(node, idle_seconds);
             continue;

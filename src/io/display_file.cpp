@@ -12,6 +12,7 @@
 #include "io/text_format.h"
 #include "node/console_poll.h"
 #include "node/node.h"
+#include "platform/text.h"
 
 namespace zq::io {
 
@@ -26,9 +27,7 @@ std::string_view base_name(std::string_view name) {
 }
 
 bool contains(std::string_view text, std::string_view word) {
-    std::string upper(text);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper.find(word) != std::string::npos;
+    return platform::upper_case(text).find(word) != std::string::npos;
 }
 
 // The ANSI variant for an ANSI caller: NAME.ANS beside NAME when NAME has no extension. The

@@ -11,6 +11,7 @@
 #include "node/com_port.h"
 #include "node/console_text.h"
 #include "node/node.h"
+#include "platform/text.h"
 
 namespace zq::io {
 
@@ -18,12 +19,6 @@ namespace {
 
 constexpr std::string_view kHitKey = "Hit a Key...";
 constexpr std::size_t kPasswordLength = 14;
-
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
 
 // Compares without stopping at the first difference, so the time taken tells nothing.
 bool same_password(std::string_view typed, std::string_view expected) {
@@ -45,8 +40,8 @@ void sysop_shell(Node& node, std::string_view program, const TerminalModeStatus*
     node.screen.set_cursor(0, 0);
     console::console_print(node, "Enter Password: ");
     // Read without echo: the sysop's password is not shown to anyone looking at the screen.
-    std::string typed = upper(read_console_line(node, kPasswordLength, false));
-    if (!same_password(typed, upper(node.config.shell_password))) {
+    std::string typed = platform::upper_case(read_console_line(node, kPasswordLength, false));
+    if (!same_password(typed, platform::upper_case(node.config.shell_password))) {
         console::console_print(node, "Password Error\n");
         return;
     }

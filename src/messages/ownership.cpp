@@ -1,9 +1,9 @@
 #include "messages/ownership.h"
 
+#include "node/access.h"
+
 namespace zq::messages {
 namespace {
-
-constexpr int kSysopLevel = 10;
 
 template <std::size_t N>
 bool names_caller(std::uint16_t number, const formats::FixedText<N>& name, const CallerIdentity& caller) {

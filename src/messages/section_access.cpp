@@ -3,12 +3,10 @@
 #include <cstdio>
 
 #include "messages/section_files.h"
+#include "node/access.h"
 
 namespace zq::messages {
 namespace {
-
-constexpr int kAssistantSysopLevel = 9;
-constexpr int kSysopLevel = 10;
 
 bool valid_section(int section) { return section >= 1 && section <= kMaxSections; }
 

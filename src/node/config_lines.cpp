@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/text.h"
+
 namespace zq::core {
 namespace {
 
@@ -284,10 +286,6 @@ constexpr bool is_trimmed(char character) {
     return character == ';' || character == ' ' || code <= 15;
 }
 
-constexpr char upper_case(char character) {
-    return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
-}
-
 constexpr bool is_blank(char character) {
     return character == ' ' || (character >= '\t' && character <= '\r');
 }
@@ -302,7 +300,7 @@ constexpr int digit_value(char character, int base) {
 
 bool is_none(std::string_view text) {
     return text.size() == 4 && std::equal(text.begin(), text.end(), "NONE",
-                                          [](char a, char b) { return upper_case(a) == b; });
+                                          [](char a, char b) { return platform::upper_case(a) == b; });
 }
 
 // Stores into the rule's element whatever of the converted forms suits its type.
@@ -373,7 +371,7 @@ void apply_config_value(BbsConfig& config, std::size_t line_number, std::string_
     // Yes/no looks at the first character as read, before a lone letter is upper-cased.
     const char first_as_read = value.front();
     std::string text(value);
-    if (text.size() == 1 && !keeps_case(line_number)) text[0] = upper_case(text[0]);
+    if (text.size() == 1 && !keeps_case(line_number)) text[0] = platform::upper_case(text[0]);
 
     Converted converted;
     const NumberKind kind = number_kind(rule->read_as);

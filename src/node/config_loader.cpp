@@ -8,6 +8,7 @@
 #include "node/config_line_splitter.h"
 #include "node/config_lines.h"
 #include "node/system_services.h"
+#include "platform/text.h"
 #include "serial/uart_transmit_ring.h"
 
 namespace zq::core {
@@ -72,13 +73,6 @@ int baud_index_of(std::uint16_t rate) {
     return index;
 }
 
-std::string upper_case(std::string text) {
-    for (char& character : text) {
-        if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 'a' + 'A');
-    }
-    return text;
-}
-
 void derive_values(BbsConfig& config, const LoadOptions& options) {
     config.modem_init_working = config.modem_init_string;
 
@@ -97,7 +91,7 @@ void derive_values(BbsConfig& config, const LoadOptions& options) {
         config.max_baud_rate = options.command_line_rate;
     }
     config.baud_index = baud_index_of(config.max_baud_rate);
-    config.sysop_name_upper = upper_case(config.sysop_name);
+    config.sysop_name_upper = platform::upper_case(config.sysop_name);
     config.transmit_buffer_size = static_cast<std::uint16_t>(serial::transmit_ring_size(config.comm_optimisation));
     config.tear_line = "\r--- ZQ-BBS V3.0Dr\r";
     config.multitasker =

@@ -6,20 +6,13 @@
 #include <array>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace zq::platform {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    }
-    return true;
-}
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -27,7 +20,7 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 bool is_device_name(std::string_view name) {
     static constexpr std::array<std::string_view, 5> kDevices{"CON", "PRN", "AUX", "NUL", "CLOCK$"};
     std::string_view base = name.substr(0, name.find('.'));
-    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    base = trim_trailing_blanks(base);
     for (std::string_view device : kDevices) {
         if (equal_ignoring_case(base, device)) return true;
     }
@@ -93,7 +86,7 @@ std::filesystem::path DosPaths::to_host(std::string_view dos_path) const {
     std::string_view rest = dos_path;
     if (!rest.empty() && rest.front() == '/') {
         base = "/";
-    } else if (rest.size() >= 2 && rest[1] == ':' && ascii_upper(rest[0]) >= 'A' && ascii_upper(rest[0]) <= 'Z') {
+    } else if (rest.size() >= 2 && rest[1] == ':' && upper_case(rest[0]) >= 'A' && upper_case(rest[0]) <= 'Z') {
         base = settings_->drive_folder(rest[0]);
         rest.remove_prefix(2);
     } else if (!rest.empty() && rest.front() == '\\') {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/text.h"
+
 namespace zq::platform {
 
 HostSettings HostSettings::read(const std::filesystem::path& start_directory,
@@ -34,8 +36,7 @@ HostSettings HostSettings::read(const std::filesystem::path& start_directory,
     if (auto v = lookup("ZQBBS_ZQCOMM")) s.zqcomm = *v;
     if (auto v = lookup("ZQBBS_SHM")) s.shm_name = *v;
     if (auto v = lookup("ZQBBS_VIDEO")) {
-        std::string word;
-        for (char c : *v) word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string word = upper_case(*v);
         s.monochrome = word == "MONO" || word == "MONOCHROME" || word == "7";
     }
     return s;

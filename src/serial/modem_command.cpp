@@ -2,10 +2,13 @@
 
 #include <cctype>
 
+#include "platform/text.h"
+
 namespace zq::serial {
 namespace {
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+using platform::upper_case;
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads a decimal number at `at`; values are capped so that long digit runs cannot overflow.
@@ -28,7 +31,7 @@ std::string dial_string(std::string_view rest) {
     skip_spaces(rest, at);
     // T and P choose tone or pulse dialling; they are modifiers only before a digit or a blank,
     // so that host names beginning with those letters survive.
-    if (at + 1 < rest.size() && (upper(rest[at]) == 'T' || upper(rest[at]) == 'P') &&
+    if (at + 1 < rest.size() && (upper_case(rest[at]) == 'T' || upper_case(rest[at]) == 'P') &&
         (is_digit(rest[at + 1]) || rest[at + 1] == ' ' || rest[at + 1] == '['))
         ++at;
     std::string out;
@@ -51,7 +54,7 @@ std::optional<std::vector<ModemCommand>> parse_modem_commands(std::string_view t
     while (true) {
         skip_spaces(text, at);
         if (at >= text.size()) break;
-        char c = upper(text[at++]);
+        char c = upper_case(text[at++]);
         ModemCommand command;
         if (c == 'D') {
             command.kind = ModemCommand::Kind::Dial;
@@ -100,7 +103,7 @@ std::optional<std::vector<ModemCommand>> parse_modem_commands(std::string_view t
         if (c == '&') {
             if (at >= text.size() || !std::isalpha(static_cast<unsigned char>(text[at]))) return std::nullopt;
             command.kind = ModemCommand::Kind::Ampersand;
-            command.letter = upper(text[at++]);
+            command.letter = upper_case(text[at++]);
             command.number = read_number(text, at);
             commands.push_back(command);
             continue;

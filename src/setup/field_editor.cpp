@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/key_decoder.h"
+#include "platform/text.h"
 
 namespace zq::setup {
 namespace {
@@ -67,9 +68,7 @@ FieldEditor::KeyResult FieldEditor::press(std::uint16_t key) {
 }
 
 std::string FieldEditor::finished_text() const {
-    std::string text = text_;
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+    return std::string(platform::trim_trailing_blanks(text_));
 }
 
 }  // namespace zq::setup

@@ -11,6 +11,7 @@
 #include "node/printer_output.h"
 #include "platform/dos_path.h"
 #include "platform/share_file.h"
+#include "platform/text.h"
 #include "setup/create_wizard.h"
 #include "setup/directory_check.h"
 #include "setup/setup_listing.h"
@@ -22,13 +23,6 @@ namespace {
 
 // A configuration file is well under this; a larger one is read only this far.
 constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
-
-std::string upper_case(std::string text) {
-    for (char& character : text) {
-        if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 'a' + 'A');
-    }
-    return text;
-}
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -124,7 +118,7 @@ std::string usage_text() {
 
 Result<CommandLine, SetupStop> parse_command_line(const std::vector<std::string>& args) {
     if (args.size() < 3) return fail(SetupStop{usage_text(), 1});
-    const std::string option = upper_case(args[1]);
+    const std::string option = platform::upper_case(args[1]);
     CommandLine command;
     if (option == "CREATE") {
         command.option = SetupOption::Create;

@@ -5,6 +5,7 @@
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "node/node.h"
+#include "platform/text.h"
 #include "users/user_file.h"
 
 namespace zq::users {
@@ -13,7 +14,7 @@ namespace {
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
 bool is_vowel(char c) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    c = platform::upper_case(c);
     return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U';
 }
 
@@ -25,23 +26,10 @@ bool is_repeated_letter(std::string_view word) {
     return true;
 }
 
-std::string trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
 }  // namespace
 
-std::string upper_case(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::int32_t ask_user_name(Node& node, std::string_view prompt) {
-    std::string name = upper_case(io::ask(node, prompt, kMaxNameLength, io::Echo::Text));
+    std::string name = platform::upper_case(io::ask(node, prompt, kMaxNameLength, io::Echo::Text));
     if (name.empty()) return 0;
     io::put_line(node, "Searching User List");
     std::int32_t number = find_user(node, name);
@@ -50,8 +38,8 @@ std::int32_t ask_user_name(Node& node, std::string_view prompt) {
 }
 
 bool name_is_plausible(std::string_view name, std::string_view sysop_name) {
-    std::string sysop = upper_case(trimmed(sysop_name));
-    if (!sysop.empty() && upper_case(trimmed(name)) == sysop) return true;
+    std::string sysop = platform::upper_case(platform::trim_blanks(sysop_name));
+    if (!sysop.empty() && platform::upper_case(platform::trim_blanks(name)) == sysop) return true;
 
     bool vowel = false;
     for (char c : name) vowel = vowel || is_vowel(c);

@@ -29,6 +29,4 @@ bool name_has_only_name_characters(std::string_view name);
 // reduced to one.
 std::string normalise_name(std::string_view name);
 
-std::string upper_case(std::string_view text);
-
 }  // namespace zq::users

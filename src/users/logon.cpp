@@ -12,10 +12,12 @@
 #include "io/display_file.h"
 #include "io/not_available.h"
 #include "io/text_format.h"
+#include "node/access.h"
 #include "node/node.h"
 #include "platform/clock.h"
 #include "platform/dos_datetime.h"
 #include "platform/share_file.h"
+#include "platform/text.h"
 #include "users/caller_names.h"
 #include "users/new_caller.h"
 #include "users/password.h"
@@ -30,13 +32,6 @@ constexpr int kPasswordTries = 4;
 constexpr std::size_t kNameAnswerLength = 29;
 constexpr std::size_t kNameLimit = 27;     // first name, blank and last name
 constexpr std::size_t kChatNameBytes = 30;
-constexpr int kSysopLevel = 9;
-
-std::string sysop_word(Node& node) {
-    std::string sysop = node.config.sysop_name_upper;
-    while (!sysop.empty() && sysop.back() == ' ') sysop.pop_back();
-    return sysop;
-}
 
 void unable_to_determine(Node& node) {
     io::put_line(node, "Unable to Determine Caller's Name");
@@ -45,10 +40,10 @@ void unable_to_determine(Node& node) {
 
 // The name questions, until a name of the allowed length was given or the caller left.
 void ask_caller_name(Node& node) {
-    std::string sysop = sysop_word(node);
+    std::string sysop = sysop_name(node.config);
     std::string& name = node.call.caller_name;
     while (name.empty() && io::caller_connected(node)) {
-        std::string line = upper_case(io::ask(node, "What is your First Name? ", kNameAnswerLength, io::Echo::Text));
+        std::string line = platform::upper_case(io::ask(node, "What is your First Name? ", kNameAnswerLength, io::Echo::Text));
         std::size_t start = line.find_first_not_of(' ');
         line = start == std::string::npos ? std::string() : line.substr(start);
         std::size_t blank = line.find(' ');
@@ -60,7 +55,7 @@ void ask_caller_name(Node& node) {
             if (rest != std::string::npos) last = line.substr(rest);
         }
         if (last.empty() && !is_sysop) {
-            last = upper_case(io::ask(node, "What is Your Last Name?  ", kNameAnswerLength, io::Echo::Text));
+            last = platform::upper_case(io::ask(node, "What is Your Last Name?  ", kNameAnswerLength, io::Echo::Text));
             if (!io::caller_connected(node)) return;
         }
         if (first.size() + 1 + last.size() > kNameLimit) {
@@ -82,7 +77,7 @@ bool new_name_acceptable(Node& node) {
     std::string fragment_line;
     for (const std::string& fragment : node.config.illegal_name_fragment) {
         if (fragment.empty() || fragment == "NONE") continue;
-        if (name.find(upper_case(fragment)) == std::string::npos) continue;
+        if (name.find(platform::upper_case(fragment)) == std::string::npos) continue;
         fragment_line = io::format_text("Name Problem - (%s) I don't Like %s", name.c_str(), fragment.c_str());
         problem = true;
     }
@@ -127,7 +122,7 @@ bool identify_caller(Node& node) {
         }
         if (!new_name_acceptable(node)) return false;
         std::string question = io::format_text("%s - Is This Correct (y/N)?   ", name.c_str());
-        if (io::ask_yes_no(node, question) == 'Y' && upper_case(name) != "SYSTEM AVAILABLE") return true;
+        if (io::ask_yes_no(node, question) == 'Y' && platform::upper_case(name) != "SYSTEM AVAILABLE") return true;
         if (!io::caller_connected(node)) return false;
         name.clear();
     }
@@ -155,7 +150,7 @@ void refuse(Node& node, std::initializer_list<std::string> lines) {
 }
 
 bool slow_caller_limited(Node& node) {
-    return node.call.rate_index == 0 && node.call.caller_level < kSysopLevel && node.config.time_limit_300_baud != 0 &&
+    return node.call.rate_index == 0 && node.call.caller_level < kAssistantSysopLevel && node.config.time_limit_300_baud != 0 &&
            !node.call.resumed_call;
 }
 
@@ -177,7 +172,7 @@ bool check_password(Node& node) {
     bool right = false;
     for (int attempt = 0; attempt < kPasswordTries && io::caller_connected(node); ++attempt) {
         if (attempt > 0) io::put_line(node, "Incorrect - Try Again");
-        std::string typed = upper_case(io::ask(node, "Enter Your Password: ", kMaxPasswordLength, io::Echo::Dots));
+        std::string typed = platform::upper_case(io::ask(node, "Enter Your Password: ", kMaxPasswordLength, io::Echo::Dots));
         if (!io::caller_connected(node)) return false;
         if (check_caller_password(node.user, typed)) {
             right = true;
@@ -259,7 +254,7 @@ void logon(Node& node) {
     int minutes = set_daily_minutes(node);
     if (!io::caller_connected(node)) return;
     io::set_colour(node, io::kColourMenu);
-    if (node.call.caller_level == 1) record.last_call = static_cast<std::uint32_t>(node.call.call_start);
+    if (node.call.caller_level == kNewCallerLevel) record.last_call = static_cast<std::uint32_t>(node.call.call_start);
     if (node.call.caller_level < config.node_min_level) {
         refuse(node, {io::format_text("This Node Requires a Minimum Access Level of %d", config.node_min_level),
                       "Please Call Other Node"});
@@ -277,7 +272,7 @@ void logon(Node& node) {
         io::display_file(node, level_file);
         node.term.no_abort = abortable;
     }
-    if (session.new_caller && node.call.caller_level == 1 && config.new_caller_level > 1)
+    if (session.new_caller && node.call.caller_level == kNewCallerLevel && config.new_caller_level > 1)
         node.call.caller_level = config.new_caller_level;
     if (slow_caller_limited(node))
         io::put_line(node, io::format_text("300 Baud Callers are Allowed %d Minutes on this System",

@@ -5,7 +5,9 @@
 #include "io/caller_output.h"
 #include "io/disconnect.h"
 #include "io/text_format.h"
+#include "node/access.h"
 #include "node/node.h"
+#include "platform/text.h"
 #include "users/caller_names.h"
 #include "users/password.h"
 #include "users/registration.h"
@@ -13,17 +15,10 @@
 namespace zq::users {
 namespace {
 
-constexpr int kLockedOutLevel = 11;
 constexpr std::size_t kMinPasswordLength = 4;
 constexpr std::size_t kMaxChosenLength = 13;
 
-bool is_local_sysop(Node& node) {
-    std::string sysop = upper_case(node.config.sysop_name);
-    while (!sysop.empty() && sysop.back() == ' ') sysop.pop_back();
-    std::string name = node.call.caller_name;
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return node.call.local_session && !sysop.empty() && name == sysop;
-}
+bool is_local_sysop(Node& node) { return node.call.local_session && caller_is_sysop(node); }
 
 }  // namespace
 
@@ -38,7 +33,7 @@ void new_caller_setup(Node& node) {
     io::put_text(node, "\r\nGetting New Password: ");
     // Only the sysop at the console can make the sysop's record: a remote caller who types the
     // sysop's name gets an ordinary new caller's level.
-    node.call.caller_level = is_local_sysop(node) ? 10 : 1;
+    node.call.caller_level = is_local_sysop(node) ? kSysopLevel : kNewCallerLevel;
     set_daily_minutes(node);
     choose_password(node);
     if (!io::caller_connected(node)) return;
@@ -47,9 +42,9 @@ void new_caller_setup(Node& node) {
 
 bool choose_password(Node& node) {
     while (io::caller_connected(node)) {
-        std::string first = upper_case(io::ask(node, "Enter New Password (4 to 13 Chars): ", kMaxChosenLength, io::Echo::Dots));
+        std::string first = platform::upper_case(io::ask(node, "Enter New Password (4 to 13 Chars): ", kMaxChosenLength, io::Echo::Dots));
         if (!io::caller_connected(node)) break;
-        std::string second = upper_case(io::ask(node, "\n\rEnter it Again to be Sure: ", kMaxPasswordLength, io::Echo::Dots));
+        std::string second = platform::upper_case(io::ask(node, "\n\rEnter it Again to be Sure: ", kMaxPasswordLength, io::Echo::Dots));
         if (!io::caller_connected(node)) break;
         if (first == second && first.size() >= kMinPasswordLength && set_caller_password(node.user, first)) return true;
         io::put_line(node, "Passwords Did Not Match or Were Too Short");
@@ -72,7 +67,7 @@ void installable_parameters(Node& node) {
         if (choice == 2) term.prompt_bell = term.prompt_bell != 0 ? 0 : 7;
         if (choice == 3) bulletins::ask_screen_length(node);
     }
-    if (node.call.caller_level > 1 && io::caller_connected(node) &&
+    if (node.call.caller_level > kNewCallerLevel && io::caller_connected(node) &&
         io::ask_yes_no(node, "Do You Want to Update your Personal Information (y/N)? ") == 'Y')
         register_caller(node, RegistrationMode::Update);
 }

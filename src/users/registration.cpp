@@ -11,6 +11,7 @@
 #include "io/not_available.h"
 #include "io/text_format.h"
 #include "node/node.h"
+#include "platform/text.h"
 #include "users/caller_names.h"
 
 namespace zq::users {
@@ -89,7 +90,7 @@ std::optional<std::string> ask_until(Node& node, const std::function<std::string
 
 std::optional<std::string> ask_text(Node& node, std::string_view prompt, std::size_t maximum, std::size_t longer_than) {
     return ask_until(
-        node, [&] { return upper_case(io::ask(node, prompt, maximum, io::Echo::Text)); },
+        node, [&] { return platform::upper_case(io::ask(node, prompt, maximum, io::Echo::Text)); },
         [&](const std::string& answer) { return answer.size() > longer_than; });
 }
 
@@ -138,7 +139,7 @@ bool ask_round(Node& node, RegistrationMode mode, Answers& answers) {
     io::put_line(node, "Please Enter Your Address");
 
     auto street = ask_until(
-        node, [&] { return upper_case(io::ask(node, "    Street Address (to 29 Chars): ", 29, io::Echo::Text)); },
+        node, [&] { return platform::upper_case(io::ask(node, "    Street Address (to 29 Chars): ", 29, io::Echo::Text)); },
         [&](const std::string& answer) {
             // An answer of punctuation alone is no address, however long.
             if (!has_letter_or_digit(answer)) {
@@ -154,7 +155,7 @@ bool ask_round(Node& node, RegistrationMode mode, Answers& answers) {
     if (!city) return false;
     answers.city = *city;
     auto state = ask_until(
-        node, [&] { return upper_case(io::ask(node, "    State (2 Chars):              ", 2, io::Echo::Text)); },
+        node, [&] { return platform::upper_case(io::ask(node, "    State (2 Chars):              ", 2, io::Echo::Text)); },
         [](const std::string& answer) { return answer.size() == 2; });
     if (!state) return false;
     answers.state = *state;

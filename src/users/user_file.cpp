@@ -16,6 +16,7 @@
 #include "node/exit.h"
 #include "node/node.h"
 #include "platform/record_file.h"
+#include "platform/text.h"
 #include "users/current_file.h"
 
 namespace zq::users {
@@ -28,12 +29,6 @@ using Bytes = UserFile::Bytes;
 // The search reads this many records per read, so even a large file takes few calls.
 constexpr std::size_t kBlockRecords = 32;
 constexpr std::string_view kSystemAvailable = "System Available";
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // Both create the file: a new board has no callers yet, which is no reason to stop the node.
 platform::OpenMode reading_mode() {
@@ -161,7 +156,7 @@ UserRecord merge(Node& node, UserRecord stored, bool call_ending) {
 }  // namespace
 
 std::int32_t find_user(Node& node, std::string_view name) {
-    std::string wanted = upper(name);
+    std::string wanted = platform::upper_case(name);
     auto file = open_user_file(node, reading_mode());
     if (!file) {
         if (!node.call.connected()) {
