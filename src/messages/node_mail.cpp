@@ -142,4 +142,9 @@ void zippy_command(Node& node) {
 
 void close_mail(Node& node) { node.mail.close(); }
 
+void NodeNewMail::raise() {
+    node_.stats.new_mail = true;
+    node_.console.redraw_status = true;
+}
+
 }  // namespace zq::messages

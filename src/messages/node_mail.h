@@ -1,6 +1,8 @@
 #pragma once
 // The mail commands on line: the read, scan and mail-check dialogues run for the node's caller,
 // through the caller's dialogue and the node's screen, user file and statistics.
+#include "messages/message_base.h"
+
 namespace zq {
 struct Node;
 }
@@ -14,6 +16,16 @@ void scan_command(Node& node);        // main-menu S
 void zippy_command(Node& node);       // main-menu Z
 // After "Check for New Messages to You (Y/n)? ": unreceived mail to the caller since his last scan.
 void logon_mail_check(Node& node);
+
+// The new-mail indicator of the node's statistics, raised when a message is added.
+class NodeNewMail final : public NewMailIndicator {
+public:
+    explicit NodeNewMail(Node& node) : node_(node) {}
+    void raise() override;
+
+private:
+    Node& node_;
+};
 
 // Lets go of the open section (after every command, and whenever the call ends).
 void close_mail(Node& node);

@@ -3,9 +3,11 @@
 #include "mail_fixture.h"
 #include "messages/mail_check.h"
 #include "messages/mail_date.h"
+#include "messages/node_mail.h"
 #include "messages/read_command.h"
 #include "messages/scan_listing.h"
 #include "messages/subject_search.h"
+#include "test_node.h"
 
 namespace zq::messages {
 namespace {
@@ -353,6 +355,67 @@ TEST(SubjectSplit, AtMostTenPhrasesAndEmptyOnesKept) {
     split_subjects(table, "1|2|3|4|5|6|7|8|9|10|11|12");
     EXPECT_EQ(table.count, 10u);
     EXPECT_EQ(table.phrase(9), "10");
+}
+
+}  // namespace
+}  // namespace zq::messages
+
+namespace zq::messages {
+namespace {
+
+// Alice deletes the message to her that she is reading, before it was marked received.
+TEST(ReadDelete, DeletingLeavesNoMarkAndTheNextMessageComesNext) {
+    for (const bool sysop_only : {false, true}) {
+        MailBoard board;
+        board.config.sysop_only_delete = sysop_only;
+        const std::vector<Msg> messages{{1, "BOB B", "ALICE A", "Yours", "x\r"}, {2, "BOB B", "ALL", "Next", "y\r"}};
+        board.write(1, messages);
+        MailReader& reader = board.reader(1, "ALICE A", 5, {"1", "Y", "A", "1", "Y", "", "", "A", ""});
+        read_messages(reader);
+        const std::string& said = board.said();
+        const auto bytes = testing::read_file(board.file(1));
+        if (!sysop_only) {
+            EXPECT_NE(said.find("Message Deleted"), std::string::npos);
+            EXPECT_EQ(said.find("Updating Message Info"), std::string::npos);
+            EXPECT_EQ(bytes[8 + 55], 1);
+            EXPECT_EQ(bytes[8 + 45], 0);
+        } else {
+            // Only flagged: the message stays, and keeps the mark of having been received.
+            EXPECT_NE(said.find("Message Has Been Flagged for Deletion-SYSOP Will Delete Later"), std::string::npos);
+            EXPECT_NE(said.find("Updating Message Info"), std::string::npos);
+            EXPECT_EQ(bytes[8 + 54], 1);
+            EXPECT_EQ(bytes[8 + 55], 0);
+            EXPECT_EQ(bytes[8 + 45], 1);
+        }
+        EXPECT_NE(said.find("Message 2,"), std::string::npos) << sysop_only << said;
+    }
+}
+
+TEST(ReadDelete, AFlaggedMessageTellsItsOwner) {
+    MailBoard board;
+    board.config.sysop_only_delete = true;
+    auto bytes = testing::section_of({{1, "BOB B", "ALICE A", "Yours", "x\r", false, true}});
+    bytes[8 + 54] = 1;
+    testing::write_file(board.file(1), bytes);
+    MailReader& reader = board.reader(1, "ALICE A", 5, {"1", "Y", "A", "1", "", ""});
+    read_messages(reader);
+    EXPECT_NE(board.said().find("From: BOB B To: ALICE A  [RCVD]\r\n"), std::string::npos);
+    EXPECT_NE(board.said().find("MESSAGE FLAGGED FOR DELETION\r\n"), std::string::npos);
+}
+
+TEST(NodeNewMail, AnAppendRaisesTheNodesIndicator) {
+    zq::testing::TestNode node;
+    MessageBase base;
+    ASSERT_EQ(base.open_section(node.folder.path() / "SEC01", 1), 0);
+    base.work().from_name.assign("ALICE A");
+    base.work().to_name.assign("ALL");
+    ASSERT_TRUE(base.append_message());
+    const std::string text = "Hi\r";
+    base.append_text(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    EXPECT_FALSE(node->stats.new_mail);
+    NodeNewMail indicator(*node);
+    ASSERT_TRUE(base.finish_append(&indicator));
+    EXPECT_TRUE(node->stats.new_mail);
 }
 
 }  // namespace
