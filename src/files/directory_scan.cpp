@@ -13,19 +13,10 @@ constexpr char kEndOfText = 26;
 
 }  // namespace
 
-int scan_directory_entries(const std::filesystem::path& path,
-                           const std::function<bool(std::span<const std::string_view> lines)>& visit) {
-    auto file = platform::share_open(path, {platform::Access::Read, platform::Share::DenyNone, platform::Create::No});
-    if (!file) return file.error();
-    auto size = file->size();
-    std::size_t length = size ? static_cast<std::size_t>(std::min<std::int64_t>(*size, kMaxScannedDirectoryBytes)) : 0;
-    std::vector<char> bytes(length);
-    auto got = file->read(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
-    if (!got) return got.error();
-    std::string_view all(bytes.data(), *got);
+bool scan_directory_text(std::string_view all, const EntryVisitor& visit) {
     all = all.substr(0, all.find(kEndOfText));
     std::size_t colon = all.find(':');
-    if (colon == std::string_view::npos) return 0;
+    if (colon == std::string_view::npos) return true;
 
     std::vector<std::string_view> entry;
     entry.reserve(kMaxEntryLines);
@@ -44,10 +35,10 @@ int scan_directory_entries(const std::filesystem::path& path,
         at = end + 1;
         switch (classify_line(line)) {
             case LineKind::Separator:
-                if (!hand_over()) return 0;
+                if (!hand_over()) return false;
                 break;
             case LineKind::EntryStart:
-                if (!hand_over()) return 0;
+                if (!hand_over()) return false;
                 entry.push_back(line);
                 break;
             case LineKind::Continuation:
@@ -55,7 +46,18 @@ int scan_directory_entries(const std::filesystem::path& path,
                 break;
         }
     }
-    hand_over();
+    return hand_over();
+}
+
+int scan_directory_entries(const std::filesystem::path& path, const EntryVisitor& visit) {
+    auto file = platform::share_open(path, {platform::Access::Read, platform::Share::DenyNone, platform::Create::No});
+    if (!file) return file.error();
+    auto size = file->size();
+    std::size_t length = size ? static_cast<std::size_t>(std::min<std::int64_t>(*size, kMaxScannedDirectoryBytes)) : 0;
+    std::vector<char> bytes(length);
+    auto got = file->read(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!got) return got.error();
+    scan_directory_text(std::string_view(bytes.data(), *got), visit);
     return 0;
 }
 

@@ -16,8 +16,11 @@ constexpr std::size_t kMaxScannedDirectoryBytes = 64 * 1024 * 1024;
 // Lines of one entry handed to the visitor; further continuation lines are dropped.
 constexpr std::size_t kMaxEntryLines = 64;
 
+using EntryVisitor = std::function<bool(std::span<const std::string_view> lines)>;
+
 // Returns false from the visitor to stop the scan. The result is 0, or the DOS error of the open.
-int scan_directory_entries(const std::filesystem::path& path,
-                           const std::function<bool(std::span<const std::string_view> lines)>& visit);
+int scan_directory_entries(const std::filesystem::path& path, const EntryVisitor& visit);
+// The same over the bytes of a file; false when the visitor stopped the scan.
+bool scan_directory_text(std::string_view bytes, const EntryVisitor& visit);
 
 }  // namespace zq::files
