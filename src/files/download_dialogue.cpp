@@ -269,7 +269,7 @@ int download_file(Node& node, io::CallerDialogue& dialogue) {
         dialogue.set_colour(io::kColourFile);
         io::comlog_write(node, ' ', dos_path_of(*request.found));
     } else {
-        io::comlog_write(node, ' ', request.batch_list.filename().string());
+        io::comlog_write(node, ' ', node.config.bbs_path + request.batch_list.filename().string());
     }
 
     TransferOutcome outcome = send_files(node, dialogue, *protocol, request);

@@ -257,7 +257,8 @@ def history(board):
     return {data[i:i + 12].decode().rstrip(): int(data[i + 14:i + 20]) for i in range(0, len(data), 22)}
 
 
-@unittest.skipUnless(shutil.which("sz") and shutil.which("rz") and shutil.which("rx"), "lrzsz not installed")
+@unittest.skipUnless(shutil.which("sz") and shutil.which("rz") and shutil.which("rx") and shutil.which("sx"),
+                     "lrzsz not installed")
 class Transfers(FileSectionCall):
     def lay_out(self):
         # Every byte value, runs of IAC and the CR forms telnet treats specially.
@@ -327,7 +328,8 @@ class Transfers(FileSectionCall):
                         for names in (("A.BIN", "B.BIN", "C.TXT"), ("C.TXT",), ("B.BIN",)))
         self.assertEqual(struct.unpack_from("<H", user, 68)[0], kilobytes, "kilobytes today")
         log = self.caller_log()
-        for entry in ("b A.BIN", "b B.BIN", "b C.TXT", "  PBATCH01.LST", "  C:\\FILES\\C.TXT", "  SBATCH01.LST"):
+        for entry in ("b A.BIN", "b B.BIN", "b C.TXT", "  C:\\ZQ-BBS\\PBATCH01.LST", "  C:\\FILES\\C.TXT",
+                      "  C:\\ZQ-BBS\\SBATCH01.LST"):
             self.assertIn(entry + "\r\n", log)
         self.assertEqual(log.count("S DNLD"), 3)
 
@@ -365,6 +367,23 @@ class Transfers(FileSectionCall):
         self.assertEqual(struct.unpack_from("<i", added, 96 + 27)[0], len(data))
         self.assertEqual(struct.unpack_from("<H", self.user(), 79)[0], 1, "uploads")
         self.assertIn("S UPLD\r\n", self.caller_log())
+
+    def test_xmodem_upload_by_sx(self):
+        source = os.path.join(self.peer_dir, "sent.txt")
+        data = b"an Xmodem upload\r\n" * 100
+        with open(source, "wb") as f:
+            f.write(data)
+        self.upload("x", "xm.txt", ["By sx"])
+        self.caller.expect("To abort, hit CTRL-X until upload aborts\r\n")
+        status, errors = self.caller.run_peer(["sx", "-q", source], self.peer_dir)
+        self.assertEqual(status, 0, errors)
+        summary, _ = self.between("", "", MENU)
+        self.assertIn("Upload Successful-Thank you", summary)
+        stored = text(self.board.path("drive_d", "FILES", "UPLOADS", "XM.TXT"))
+        # Xmodem carries whole blocks: the last is padded with 1Ah.
+        self.assertEqual(stored.rstrip(b"\x1a"), data)
+        self.assertEqual(len(stored) % 128, 0)
+        self.assertEqual(struct.unpack_from("<H", self.user(), 79)[0], 1, "uploads")
 
     def test_sz_and_rz_as_external_protocols(self):
         self.download("z", ["C.TXT"])
