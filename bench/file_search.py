@@ -19,12 +19,11 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 os.environ.setdefault("ZQ_BIN_DIR", os.path.abspath(os.path.join(here, "..", "build", "bin")))
 
-from telnet_bridge import TelnetCaller  # noqa: E402
+from telnet_bridge import TelnetCaller, free_port  # noqa: E402
 from test_sessions import log_on  # noqa: E402
 from zqtest import Board, screen_rows, stop, wait_for  # noqa: E402
 
 RECORDS = int(sys.argv[1]) if len(sys.argv) > 1 else 100_000
-PORT = 27000 + os.getpid() % 2000
 MENU = "\xc9\xcd\xcd"
 TARGET = 0.5
 
@@ -72,12 +71,13 @@ def main():
         with open(board.path("drive_c", "ZQ-BBS", "TEXT", "DIR1"), "wb") as f:
             f.write(directory_file(RECORDS))
         screen = board.path("screen.bin")
-        node = board.start(["ZQ-BBS.CFG"], ZQBBS_COM2=f"telnet:127.0.0.1:{PORT}", ZQBBS_SCREEN=screen)
+        port = free_port()
+        node = board.start(["ZQ-BBS.CFG"], ZQBBS_COM2=f"telnet:127.0.0.1:{port}", ZQBBS_SCREEN=screen)
         if not wait_for(lambda: (r := screen_rows(screen)) and any("Waiting for Call" in row for row in r),
                         timeout=60):
             print("the node never reached its waiting screen")
             return 1
-        caller = TelnetCaller(PORT)
+        caller = TelnetCaller(port)
         log_on(caller, "bench caller", "secret")
         mask = timed(caller, "w", "Mask (Wild Cards Allowed): ", "*.HIT", "(y/N)? ")
         found = caller.before.count(" Bytes")

@@ -12,11 +12,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from telnet_bridge import TelnetCaller  # noqa: E402
+from telnet_bridge import TelnetCaller, free_port  # noqa: E402
 from test_sessions import log_on  # noqa: E402
 from zqtest import Board, program, screen_rows, stop, wait_for  # noqa: E402
 
-PORT = 25000 + os.getpid() % 2000
 BBS = ("drive_c", "ZQ-BBS")
 MENU = "\xc9\xcd\xcd"   # the top of the main menu's box
 # Level 10 for new callers (Zmodem is offered to level 10 only); an external protocol that is
@@ -66,11 +65,12 @@ class FileSectionCall(unittest.TestCase):
         self.board = Board({**CONFIG, "new_caller_level": str(self.LEVEL), **self.EXTRA})
         self.screen = self.board.path("screen.bin")
         self.lay_out()
-        self.node = self.board.start(["ZQ-BBS.CFG"], ZQBBS_COM2=f"telnet:127.0.0.1:{PORT}", ZQBBS_SCREEN=self.screen)
+        port = free_port()
+        self.node = self.board.start(["ZQ-BBS.CFG"], ZQBBS_COM2=f"telnet:127.0.0.1:{port}", ZQBBS_SCREEN=self.screen)
         ready = wait_for(lambda: (r := screen_rows(self.screen)) and any("Waiting for Call" in row for row in r),
                          timeout=60)
         self.assertTrue(ready, "the node never reached its waiting screen")
-        self.caller = TelnetCaller(PORT)
+        self.caller = TelnetCaller(port)
         log_on(self.caller, "jane doe", "hidden")
         self.peer_dir = tempfile.mkdtemp(prefix="zqbbs-peer-")
 
