@@ -72,7 +72,7 @@ void confirm_exit(Node& node) {
         io::flush_output(node);
         users::update_user(node, true);
     }
-    core::exit_program(node, "ALT-X Shutdown Request");
+    core::exit_shutdown(node);
 }
 
 }  // namespace zq::console

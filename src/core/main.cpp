@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         zq::core::start_node(node, args);
         zq::core::session_loop(node);
     } catch (const zq::core::ProgramExit& exit) {
-        return exit.code;
+        return zq::exit_status(exit.code);
     }
     return 0;
 }

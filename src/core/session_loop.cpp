@@ -27,7 +27,6 @@
 namespace zq::core {
 namespace {
 
-constexpr int kInsufficientMemoryCode = 23;
 // Before the logon sets the day's allowance the limit is not enforced; this only keeps the
 // remaining time shown meaningful.
 constexpr std::int64_t kUnlimitedSeconds = 5000;
@@ -113,7 +112,7 @@ void serve_call(Node& node) {
                    "\a\a\aFatal Error: Insufficient Memory for Message Buffer.  Please reduce\n"
                    "the maximum number of lines messages may have, or increase the amount of\n"
                    "available memory before continuing.   Depress [Enter]\n",
-                   kInsufficientMemoryCode);
+                   ExitCode::NoMessageBuffer);
     }
     node.message_buffer.clear();
     io::comlog_write(node, 77, "Program Restarted");

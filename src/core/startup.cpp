@@ -100,9 +100,9 @@ void start_node(Node& node, const std::vector<std::string>& args) {
         console::console_print(node, "ZQCOMM Initialized\n");
     }
     if (node.config.use_resident_driver && node.run.zqcomm_kind == 0)
-        exit_fatal(node, "\n\n\n\nAbort - ZQCOMM Not Loaded.  Please Load and Try Again.", 22);
+        exit_fatal(node, "\n\n\n\nAbort - ZQCOMM Not Loaded.  Please Load and Try Again.", ExitCode::ZqcommNotLoaded);
     if (node.config.use_resident_driver && !serial::zqcomm_serves_port(node.run.zqcomm_kind, node.config.modem_port))
-        exit_fatal(node, "Com Port Number Specified is Too High - Abort", 8);
+        exit_fatal(node, "Com Port Number Specified is Too High - Abort", ExitCode::PortTooHigh);
 
     for (const auto& path : node.config.download_path) touch_drive(node, path);
     touch_drive(node, node.config.upload_path);
@@ -129,7 +129,7 @@ void start_node(Node& node, const std::vector<std::string>& args) {
         if (!line) {
             char text[64];
             std::snprintf(text, sizeof text, "ZQBBS_COM%d: ", node.config.modem_port);
-            exit_fatal(node, text + line.error() + "\n", 1);
+            exit_fatal(node, text + line.error() + "\n", ExitCode::SerialFailure);
         }
         node.com.device = std::move(*line);
     }

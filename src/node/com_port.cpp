@@ -37,7 +37,7 @@ void check_ring(Node& node) {
     static constexpr std::string_view kNotice = "Fatal Error. BBS Shutdown. Please Hangup.\r\n";
     device(node).write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(kNotice.data()), kNotice.size()));
     device(node).flush();
-    core::exit_abnormal(node, 97);
+    core::exit_abnormal(node, ExitCode::ReceiveRingCorrupted);
 }
 
 // Moves what the device holds into the ring, as far as it has room and at most `limit` bytes:

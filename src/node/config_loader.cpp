@@ -21,7 +21,7 @@ constexpr std::uint32_t kMinMessageBuffer = 8500;
 constexpr std::uint32_t kExpandedMemoryPage = 0xC000;
 constexpr std::array<std::uint16_t, 7> kBaudRates{300, 1200, 2400, 4800, 9600, 19200, 38400};
 
-ConfigError premature_end() { return {"Premature End of File or Empty Line Found -- Abort\n", 2}; }
+ConfigError premature_end() { return {"Premature End of File or Empty Line Found -- Abort\n", ExitCode::ConfigurationEnded}; }
 
 int centred(std::size_t length) {
     return length >= platform::ScreenBuffer::kColumns
@@ -122,10 +122,10 @@ void clamp_counts(BbsConfig& config) {
 
 std::optional<ConfigError> check_line_identity(const BbsConfig& config) {
     if (config.modem_port < 1 || config.modem_port > 8) {
-        return ConfigError{"Com Port Number Specified is Too High - Abort", 8};
+        return ConfigError{"Com Port Number Specified is Too High - Abort", ExitCode::PortTooHigh};
     }
     if (config.node_number < 1 || config.node_number > 99) {
-        return ConfigError{"BBS System Number Must be 1 to 99 - Abort", 2};
+        return ConfigError{"BBS System Number Must be 1 to 99 - Abort", ExitCode::ConfigurationEnded};
     }
     return std::nullopt;
 }
@@ -155,7 +155,7 @@ Result<BbsConfig, ConfigError> parse_configuration(std::string_view file_bytes, 
         apply_config_value(config, line, value, numbers);
         config.lines.push_back(std::move(value));
         if (line == 4 && config.array_buffer_segment == 1 && !options.expanded_memory_present) {
-            return fail_cleared({"Unable to Allocate Memory for BBS Data - Abort\n", 32}, banner);
+            return fail_cleared({"Unable to Allocate Memory for BBS Data - Abort\n", ExitCode::NoDataMemory}, banner);
         }
     }
 
@@ -174,7 +174,7 @@ Result<BbsConfig, ConfigError> load_configuration(const std::filesystem::path& h
     std::ifstream file;
     if (!std::filesystem::is_directory(host_path, status)) file.open(host_path, std::ios::binary);
     if (!file.is_open()) {
-        return fail_cleared({"Configuration File " + file_name_as_given + " Not Found -- abort\n", 3}, banner);
+        return fail_cleared({"Configuration File " + file_name_as_given + " Not Found -- abort\n", ExitCode::ConfigurationMissing}, banner);
     }
     std::string bytes;
     std::array<char, 16384> chunk;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "node/config.h"
+#include "node/exit_code.h"
 #include "node/run_state.h"
 #include "platform/result.h"
 #include "platform/screen_buffer.h"
@@ -16,7 +17,7 @@ namespace zq::core {
 
 struct ConfigError {
     std::string message;   // shown on the cleared console as it stands
-    int exit_code;
+    ExitCode exit_code;
 };
 
 struct LoadOptions {

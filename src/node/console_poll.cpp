@@ -29,7 +29,7 @@ void shut_down_on_signal(Node& node) {
     node.console.shutting_down = true;
     // The waits inside the record's update come back here; the flag above lets them pass.
     if (node.call.connected()) node.hooks.save_caller(node, true);
-    core::exit_program(node, "ALT-X Shutdown Request");
+    core::exit_shutdown(node);
 }
 
 void read_keyboard(Node& node) {

@@ -12,12 +12,6 @@
 
 namespace zq::core {
 
-int exit_code_for(std::string_view text, int code_set) {
-    if (text.starts_with("ALT-X")) return 99;
-    if (text.starts_with("Auto Exit T")) return 98;
-    return code_set;
-}
-
 // Each step runs whatever happened to the ones before it: a failing line or a missing chat file
 // must not keep the node's shared status from being cleared.
 [[noreturn]] void exit_program(Node& node, std::string_view text) {
@@ -25,7 +19,7 @@ int exit_code_for(std::string_view text, int code_set) {
     // The repack run at exit must find no section held by this node.
     node.mail.close();
 
-    if (node.com.port_open && node.com.old_vector_saved && node.run.exit_code != 1) {
+    if (node.com.port_open && node.com.old_vector_saved && node.run.exit_code != ExitCode::SerialFailure) {
         console::console_print(node, "\nExit Request. Resetting Modem");
         serial::com_set_dtr(node, false);
         if (node.run.debug_mode == 0 && node.config.modem_on_hook_string != "NONE") {
@@ -52,28 +46,34 @@ int exit_code_for(std::string_view text, int code_set) {
     node.ems.release();
     console::console_print(node, "\x1b[0;37;40m");
     console::console_shutdown(node);
-    throw ProgramExit{exit_code_for(text, node.run.exit_code)};
+    throw ProgramExit{node.run.exit_code};
 }
 
 [[noreturn]] void exit_normal(Node& node) {
     console::console_clear_screen(node);
-    node.run.exit_code = 0;
+    node.run.exit_code = ExitCode::Normal;
     exit_program(node, "Normal Exit");
 }
 
-[[noreturn]] void exit_abnormal(Node& node, int code) {
+[[noreturn]] void exit_abnormal(Node& node, ExitCode code) {
     node.run.exit_code = code;
     char text[48];
-    std::snprintf(text, sizeof text, "Abnormal Shutdown - Code %d", code);
+    std::snprintf(text, sizeof text, "Abnormal Shutdown - Code %d", exit_status(code));
     exit_program(node, text);
 }
 
 [[noreturn]] void exit_auto(Node& node) {
     console::console_clear_screen(node);
+    node.run.exit_code = ExitCode::AutoExit;
     exit_program(node, "Auto Exit Time Program Exit");
 }
 
-[[noreturn]] void exit_fatal(Node& node, std::string_view message, int code) {
+[[noreturn]] void exit_shutdown(Node& node) {
+    node.run.exit_code = ExitCode::Shutdown;
+    exit_program(node, "ALT-X Shutdown Request");
+}
+
+[[noreturn]] void exit_fatal(Node& node, std::string_view message, ExitCode code) {
     console::console_clear_screen(node);
     console::console_print(node, message);
     exit_abnormal(node, code);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "node/exit_code.h"
+
 namespace zq {
 struct Node;
 }
@@ -11,17 +13,17 @@ struct Node;
 namespace zq::core {
 
 struct ProgramExit {
-    int code;
+    ExitCode code;
 };
 
+// Ends with the code set in RunState::exit_code.
 [[noreturn]] void exit_program(Node& node, std::string_view text);
 [[noreturn]] void exit_normal(Node& node);
-[[noreturn]] void exit_abnormal(Node& node, int code);
+[[noreturn]] void exit_abnormal(Node& node, ExitCode code);
 [[noreturn]] void exit_auto(Node& node);
+// The sysop's ALT-X shutdown (and SIGTERM): "ALT-X Shutdown Request", code 99.
+[[noreturn]] void exit_shutdown(Node& node);
 // A fatal error: the screen is cleared, the message printed, then exit_abnormal(code).
-[[noreturn]] void exit_fatal(Node& node, std::string_view message, int code);
-
-// The exit code exit_program ends with for a text and the code set by its caller.
-int exit_code_for(std::string_view text, int code_set);
+[[noreturn]] void exit_fatal(Node& node, std::string_view message, ExitCode code);
 
 }  // namespace zq::core

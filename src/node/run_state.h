@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "node/exit_code.h"
+
 namespace zq::core {
 
 enum class Multitasker : std::uint16_t { None = 0, DesqView = 1, DoubleDos = 2 };
@@ -16,7 +18,7 @@ struct RunState {
     bool local_mode = false;            // LOCAL
     bool local_session = false;
     int zqcomm_kind = 0;                // 0, 4 or 8
-    int exit_code = 0;                  // set before exit_program
+    ExitCode exit_code = ExitCode::Normal;  // set before exit_program
     bool port_opened = false;           // the serial port was opened (the exit resets the modem)
 
     // System services.

@@ -97,7 +97,7 @@ void log_not_updated(Node& node, std::string_view record_name, std::string_view 
     io::flush_output(node);
     console::console_print(node, io::format_text("Search for caller %s returned record number %d, caller %s\n",
                                                  caller.c_str(), number, found.c_str()));
-    node.run.exit_code = kErrorExitCode;
+    node.run.exit_code = ExitCode::UserFileError;
     core::exit_program(node, "Error Exit");
 }
 
@@ -167,7 +167,7 @@ std::int32_t find_user(Node& node, std::string_view name) {
         io::put_line(node, io::format_text("Fatal Error %d-Abort", file.error()));
         io::flush_output(node);
         io::disconnect_caller(node);
-        core::exit_abnormal(node, kErrorExitCode);
+        core::exit_abnormal(node, ExitCode::UserFileError);
     }
     // An empty name would find the first free record.
     Found found = wanted.empty() ? Found{} : search(node, *file, wanted);

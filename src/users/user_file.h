@@ -20,7 +20,6 @@ inline constexpr std::string_view kNotUpdatedText = "User File Not Updated. Call
 inline constexpr std::string_view kReasonNameMissing = "Reason: Caller Name Missing";
 inline constexpr std::string_view kReasonPasswordMissing = "Reason: Password Missing (Perhaps not Provided)";
 inline constexpr std::string_view kReasonNoAccess = "Reason: Unable to Access User ID File";
-inline constexpr int kErrorExitCode = 6;
 
 // Looks name up (upper-cased here), comparing whole names exactly. Found: the record becomes
 // node.user.found and its name the looked-up name. Not found: node.user.found is cleared,

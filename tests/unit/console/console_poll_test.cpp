@@ -19,7 +19,7 @@ void shut_down_by_signal(Node& node) {
     try {
         console_poll(node);
     } catch (const core::ProgramExit& exit) {
-        std::_Exit(node.console.transcript.find("ALT-X Shutdown Request") != std::string::npos ? exit.code : 1);
+        std::_Exit(node.console.transcript.find("ALT-X Shutdown Request") != std::string::npos ? exit_status(exit.code) : 1);
     }
     std::_Exit(2);
 }

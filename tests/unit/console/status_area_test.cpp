@@ -197,7 +197,7 @@ TEST(StatusArea, TheTimedExitWarnsThenSavesTheCallerAndEnds) {
         status_area_show(*b);
         FAIL() << "the program did not end";
     } catch (const core::ProgramExit& exit) {
-        EXPECT_EQ(exit.code, 98);
+        EXPECT_EQ(exit.code, ExitCode::AutoExit);
     }
     EXPECT_NE(b.line->output().find("System Shutdown Time Reached\a"), std::string::npos);
     ASSERT_EQ(b.users().size(), 1u);

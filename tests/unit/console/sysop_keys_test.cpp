@@ -35,7 +35,7 @@ std::optional<int> exit_code_of(const std::function<void()>& action) {
     try {
         action();
     } catch (const core::ProgramExit& exit) {
-        return exit.code;
+        return exit_status(exit.code);
     }
     return std::nullopt;
 }

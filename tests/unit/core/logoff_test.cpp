@@ -112,7 +112,7 @@ TEST(Logoff, AFrontEndNodeEndsAfterTheCall) {
         logoff(*m);
         FAIL() << "logoff returned";
     } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.code, 0);
+        EXPECT_EQ(exit.code, ExitCode::Normal);
     }
     EXPECT_TRUE(m.hung_up());
     EXPECT_TRUE(m->session.call_recorded);

@@ -138,7 +138,7 @@ TEST(HangUp, AnExitRequestedForAfterTheCallEndsTheProgram) {
         hang_up(*m);
         FAIL() << "hang_up returned";
     } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.code, 0);
+        EXPECT_EQ(exit.code, ExitCode::Normal);
     }
 }
 

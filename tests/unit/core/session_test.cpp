@@ -69,7 +69,7 @@ TEST(TimedEvent, WarnsAtTheFirstPromptAndShutsDownThreeMinutesLater) {
     try {
         main_menu(*b);
     } catch (const ProgramExit& exit) {
-        code = exit.code;
+        code = exit_status(exit.code);
     }
     EXPECT_EQ(code, 98);
     std::string out = sent(b);
@@ -148,7 +148,7 @@ TEST(SessionLoop, WithoutAMessageBufferTheNodeStops) {
     try {
         session_loop(*b);
     } catch (const ProgramExit& exit) {
-        code = exit.code;
+        code = exit_status(exit.code);
     }
     EXPECT_EQ(code, 23);
     EXPECT_NE(b->console.transcript.find("Fatal Error: Insufficient Memory for Message Buffer."), std::string::npos);

@@ -2,6 +2,8 @@
 
 #include "core/startup.h"
 #include "node/exit.h"
+#include "node/node.h"
+#include "test_node.h"
 
 namespace zq::core {
 namespace {
@@ -44,12 +46,32 @@ TEST(CommandLine, Words) {
     }
 }
 
-TEST(ExitCode, TextDecidesTheSysopAndDailyCodes) {
-    EXPECT_EQ(exit_code_for("ALT-X Shutdown Request", 0), 99);
-    EXPECT_EQ(exit_code_for("Auto Exit Time Program Exit", 0), 98);
-    EXPECT_EQ(exit_code_for("Normal Exit", 0), 0);
-    EXPECT_EQ(exit_code_for("Abnormal Shutdown - Code 3", 3), 3);
-    EXPECT_EQ(exit_code_for("Error Exit", 6), 6);
+TEST(ExitCode, EachWayOutEndsWithItsCode) {
+    struct Case {
+        void (*leave)(Node&);
+        const char* text;
+        int status;
+    };
+    for (const Case& c : {
+             Case{[](Node& n) { exit_shutdown(n); }, "ALT-X Shutdown Request", 99},
+             Case{[](Node& n) { exit_auto(n); }, "Auto Exit Time Program Exit", 98},
+             Case{[](Node& n) { exit_normal(n); }, "Normal Exit", 0},
+             Case{[](Node& n) { exit_abnormal(n, ExitCode::ConfigurationMissing); }, "Abnormal Shutdown - Code 3", 3},
+             Case{[](Node& n) {
+                      n.run.exit_code = ExitCode::UserFileError;
+                      exit_program(n, "Error Exit");
+                  },
+                  "Error Exit", 6},
+         }) {
+        testing::TestNode t;
+        try {
+            c.leave(*t);
+            ADD_FAILURE() << c.text << " returned";
+        } catch (const ProgramExit& exit) {
+            EXPECT_EQ(exit_status(exit.code), c.status) << c.text;
+        }
+        EXPECT_NE(t->console.transcript.find(c.text), std::string::npos) << c.text;
+    }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ int exit_code_of(Node& node) {
     try {
         wait_for_call(node);
     } catch (const ProgramExit& exit) {
-        return exit.code;
+        return exit_status(exit.code);
     }
     return -1;
 }

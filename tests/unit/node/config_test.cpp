@@ -195,7 +195,7 @@ TEST(ConfigTest, ShortFileIsPrematureEnd) {
         file.lines().resize(keep);
         const auto result = file.parse();
         ASSERT_FALSE(result.ok()) << keep;
-        EXPECT_EQ(result.error().exit_code, 2);
+        EXPECT_EQ(result.error().exit_code, ExitCode::ConfigurationEnded);
         EXPECT_EQ(result.error().message, "Premature End of File or Empty Line Found -- Abort\n");
     }
 }
@@ -233,7 +233,7 @@ TEST(ConfigTest, AcceptsEveryLineEnd) {
     EXPECT_TRUE(parse_configuration(joined("\r\n", true) + "\x1a", "X", {}, nullptr).ok());
     std::string cut = joined("\r\n", true);
     cut.insert(cut.size() - 3, "\x1a");
-    EXPECT_EQ(parse_configuration(cut, "X", {}, nullptr).error().exit_code, 2);
+    EXPECT_EQ(parse_configuration(cut, "X", {}, nullptr).error().exit_code, ExitCode::ConfigurationEnded);
 }
 
 TEST(ConfigTest, LongLineIsOneValue) {
@@ -422,7 +422,7 @@ TEST(ConfigTest, DataBlockWithoutExpandedMemoryIsFatal) {
     options.expanded_memory_present = false;
     const auto result = ConfigFile().set(1, "1").parse(options);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().exit_code, 32);
+    EXPECT_EQ(result.error().exit_code, ExitCode::NoDataMemory);
     EXPECT_EQ(result.error().message, "Unable to Allocate Memory for BBS Data - Abort\n");
     EXPECT_TRUE(ConfigFile().set(1, "1").parse().ok());
 }
@@ -515,13 +515,13 @@ TEST(ConfigTest, PortAndNodeNumbersAreChecked) {
     for (const char* port : {"0", "9", "-1", "junk"}) {
         const auto result = ConfigFile().set(36, port).parse();
         ASSERT_FALSE(result.ok()) << port;
-        EXPECT_EQ(result.error().exit_code, 8);
+        EXPECT_EQ(result.error().exit_code, ExitCode::PortTooHigh);
         EXPECT_EQ(result.error().message, "Com Port Number Specified is Too High - Abort");
     }
     for (const char* node : {"0", "100", "-3"}) {
         const auto result = ConfigFile().set(376, node).parse();
         ASSERT_FALSE(result.ok()) << node;
-        EXPECT_EQ(result.error().exit_code, 2);
+        EXPECT_EQ(result.error().exit_code, ExitCode::ConfigurationEnded);
         EXPECT_EQ(result.error().message, "BBS System Number Must be 1 to 99 - Abort");
     }
     EXPECT_EQ(ConfigFile().set(36, "8").set(376, "99").load().node_number, 99);
@@ -576,7 +576,7 @@ TEST(ConfigTest, LoadsFromAHostFile) {
     for (const auto& missing : {folder.path() / "MISSING.CFG", folder.path()}) {
         const auto error = load_configuration(missing, "MISSING.CFG", {}, &screen);
         ASSERT_FALSE(error.ok());
-        EXPECT_EQ(error.error().exit_code, 3);
+        EXPECT_EQ(error.error().exit_code, ExitCode::ConfigurationMissing);
         EXPECT_EQ(error.error().message, "Configuration File MISSING.CFG Not Found -- abort\n");
         EXPECT_EQ(screen.cell(0, 0) & 0xFF, ' ');
     }

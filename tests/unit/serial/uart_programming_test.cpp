@@ -276,7 +276,7 @@ TEST(ComPortLine, CorruptedReceiveRingStopsTheNode) {
             com_receive_byte(*p.t, byte);
             ADD_FAILURE() << "no exit at " << bad;
         } catch (const core::ProgramExit& exit) {
-            EXPECT_EQ(exit.code, 97);
+            EXPECT_EQ(exit.code, ExitCode::ReceiveRingCorrupted);
         }
         EXPECT_NE(p.line->written.find("Fatal Error. BBS Shutdown. Please Hangup."), std::string::npos) << bad;
         EXPECT_FALSE(p.t->com.ring.corrupted());

@@ -100,7 +100,7 @@ TEST(FindUser, AUserFileThatCannotBeOpenedEndsTheProgramWithCode6) {
         find_user(*b, "JOHN DOE");
         ADD_FAILURE() << "find_user returned";
     } catch (const core::ProgramExit& exit) {
-        EXPECT_EQ(exit.code, kErrorExitCode);
+        EXPECT_EQ(exit.code, ExitCode::UserFileError);
     }
     EXPECT_EQ(testing::count_of(b.line->output(), "Fatal Error 65-Abort"), 1u);
     EXPECT_FALSE(b->call.carrier);
