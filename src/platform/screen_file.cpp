@@ -1,6 +1,7 @@
 #include "platform/screen_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,8 +10,11 @@
 namespace zq::platform {
 
 Result<ScreenFile, int> ScreenFile::open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640);
     if (fd < 0) return fail(errno);
+    // A file left world-readable by an earlier run keeps its group but loses the world's access.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 0007) != 0) ::fchmod(fd, info.st_mode & 07770);
     if (::ftruncate(fd, static_cast<off_t>(ScreenBuffer::kBytes)) != 0) {
         int error = errno;
         ::close(fd);

@@ -12,8 +12,9 @@ namespace zq::platform {
 
 class ScreenFile {
 public:
-    // Creates the file (mode 0644) or takes over an existing one, cut to 4000 bytes; the error
-    // is the errno of the failed step.
+    // Creates the file (mode 0640: it shows what callers type, addresses and phone numbers
+    // among it) or takes over an existing one, cut to 4000 bytes and closed to other users; the
+    // error is the errno of the failed step.
     static Result<ScreenFile, int> open(const std::string& path);
 
     ScreenFile(ScreenFile&& other) noexcept;

@@ -20,13 +20,14 @@ std::string screen_text(const ScreenBuffer& screen) {
 TEST(ScreenFile, KeepsTheFileEqualToTheScreen) {
     test::TempFolder folder;
     auto path = folder.path() / "screen.bin";
+    // The file mirrors what callers type: never readable by other users, whatever the umask.
+    mode_t mask = ::umask(0);
     auto file = ScreenFile::open(path.string());
+    ::umask(mask);
     ASSERT_TRUE(file.ok());
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    EXPECT_EQ(info.st_mode & 0777, 0644 & ~mask);
+    EXPECT_EQ(info.st_mode & 0777, 0640);
 
     ScreenBuffer screen;
     screen.write_text(0, 0, "Waiting for Call", 0x1E);
@@ -46,9 +47,13 @@ TEST(ScreenFile, KeepsTheFileEqualToTheScreen) {
 TEST(ScreenFile, TakesOverALongerFileAndReportsFailures) {
     test::TempFolder folder;
     auto path = folder.write("old.bin", std::string(10000, 'x'));
+    ::chmod(path.c_str(), 0664);
     auto file = ScreenFile::open(path.string());
     ASSERT_TRUE(file.ok());
     EXPECT_EQ(std::filesystem::file_size(path), ScreenBuffer::kBytes);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0660);   // the world's access goes, the group's stays
 
     auto missing = ScreenFile::open((folder.path() / "no" / "such" / "folder").string());
     ASSERT_FALSE(missing.ok());
