@@ -249,7 +249,7 @@ void HayesModem::from_terminal(std::span<const std::uint8_t> bytes) {
         if (state_ == ModemState::Online) {
             // Pass data on in runs; only the escape character needs a look of its own.
             std::size_t end = at;
-            while (end < bytes.size() && state_ == ModemState::Online) online_byte(bytes[end++]);
+            while (end < bytes.size() && state_ == ModemState::Online) online_byte(bytes[end++], t);
             link_.to_caller(bytes.subspan(at, end - at));
             at = end;
         } else if (state_ == ModemState::Dialing) {
@@ -261,8 +261,7 @@ void HayesModem::from_terminal(std::span<const std::uint8_t> bytes) {
     }
 }
 
-void HayesModem::online_byte(std::uint8_t byte) {
-    std::int64_t t = now();
+void HayesModem::online_byte(std::uint8_t byte, std::int64_t t) {
     bool escape_enabled = registers_[2] <= 127;
     if (escape_enabled && byte == registers_[2]) {
         bool starts = escape_count_ == 0 && t - last_data_ms_ >= guard_ms();

@@ -94,7 +94,8 @@ private:
     void enter_online();
     void reset_settings();
     void command_byte(std::uint8_t byte);
-    void online_byte(std::uint8_t byte);
+    // t is the time of the whole write the byte came in: the guard time is far longer than a write.
+    void online_byte(std::uint8_t byte, std::int64_t t);
     void execute_line(const std::string& line);
     // Runs one command; false stops the rest of the line (an error, or a command that ends it).
     bool execute(const ModemCommand& command, bool& result_sent);

@@ -280,6 +280,30 @@ TEST_F(ModemTest, EscapeNeedsGuardTimeOnBothSides) {
     EXPECT_EQ(modem.state(), ModemState::Online);
 }
 
+// The guard time is read once per write, not once per byte: at line speed a clock read per byte
+// was most of the cost of sending.
+TEST(ModemClock, DataTakesTheTimeOncePerWrite) {
+    struct CountingClock final : platform::Clock {
+        std::int64_t local_seconds() const override { return 0; }
+        std::int64_t monotonic_ms() const override {
+            ++reads;
+            return 1'000'000;
+        }
+        int wait(std::span<pollfd>, std::int64_t) override { return 0; }
+        mutable int reads = 0;
+    } clock;
+    FakeLink link;
+    HayesModem modem{link, clock};
+    modem.from_terminal(bytes("ATE0S0=1\r"));
+    ASSERT_TRUE(modem.incoming_call());
+    std::string data(65536, 'x');
+    for (std::size_t i = 0; i < data.size(); i += 7) data[i] = '+';
+    clock.reads = 0;
+    modem.from_terminal(bytes(data));
+    EXPECT_LE(clock.reads, 2);
+    EXPECT_EQ(link.caller, data);
+}
+
 TEST_F(ModemTest, EscapeDisabledBySTwo) {
     type("ATS2=255S0=1\r");
     modem.incoming_call();
