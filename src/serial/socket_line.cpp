@@ -220,9 +220,11 @@ void SocketLine::read_connection() {
         peer_gone_ = true;
         return;
     }
+    // Only as much as the board's input has room for: the rest stays with the kernel, whose
+    // flow control then slows the caller down. Telnet never turns a byte into more than one.
     std::uint8_t buffer[4096];
-    while (state_ == Connection::Up && input_.size() - input_read_ < kInputLimit) {
-        ssize_t n = ::recv(connection_.get(), buffer, sizeof buffer, 0);
+    while (state_ == Connection::Up && input_room() > 0) {
+        ssize_t n = ::recv(connection_.get(), buffer, std::min(sizeof buffer, input_room()), 0);
         if (n > 0) {
             std::span<const std::uint8_t> received(buffer, static_cast<std::size_t>(n));
             if (codec_) codec_->feed(received);
@@ -326,9 +328,15 @@ void SocketLine::send_break() {
     if (state_ == Connection::Up && codec_) codec_->send_break();
 }
 
+std::size_t SocketLine::input_room() const {
+    return kInputLimit - std::min(kInputLimit, input_.size() - input_read_);
+}
+
+// The caller's data always fits (it is read only as far as there is room); only the modem's own
+// answers to a board that writes commands and never reads could be cut here.
 void SocketLine::to_terminal(std::span<const std::uint8_t> bytes) {
-    std::size_t room = kInputLimit - std::min(kInputLimit, input_.size() - input_read_);
-    input_.insert(input_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(room, bytes.size())));
+    std::size_t n = std::min(input_room(), bytes.size());
+    input_.insert(input_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void SocketLine::to_caller(std::span<const std::uint8_t> bytes) {
@@ -432,7 +440,7 @@ void SocketLine::update_interest() {
         case Connection::Ringing: want = EPOLLRDHUP; break;
         case Connection::Dialing: want = EPOLLOUT; break;
         case Connection::Up:
-            if (input_.size() - input_read_ < kInputLimit) want |= EPOLLIN | EPOLLRDHUP;
+            if (input_room() > 0) want |= EPOLLIN | EPOLLRDHUP;
             if (output_pending() > 0) want |= EPOLLOUT;
             break;
     }

@@ -89,6 +89,7 @@ private:
     void drain_lingering(int fd);
     void expire_lingering();
     void read_connection();
+    std::size_t input_room() const;
     void finish_dial();
     void close_connection();
     void queue_wire(std::span<const std::uint8_t> bytes);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "line_test_support.h"
 #include "platform/clock.h"
 #include "serial/telnet_codec.h"
@@ -90,6 +95,65 @@ TEST_P(SocketLineTest, AllByteValuesBothWays) {
     line->write(bytes(all));
     ASSERT_TRUE(pump->until([&] { return received().size() >= all.size(); }));
     EXPECT_TRUE(received() == all) << received().size() << " bytes";
+}
+
+// A caller who sends faster than the board reads loses nothing: what does not fit the board's
+// input waits in the kernel and TCP slows the caller down.
+TEST_P(SocketLineTest, SlowReaderGetsEveryByteInOrder) {
+    int fd = call();
+    constexpr std::size_t kTotal = 1'000'000;
+    std::string data(kTotal, '\0');
+    std::uint32_t seed = 12345;
+    for (char& c : data) {
+        seed = seed * 1103515245 + 12345;
+        c = static_cast<char>(seed >> 24);
+    }
+    // On a telnet line the caller doubles every IAC.
+    std::string wire;
+    for (char c : data) {
+        wire.push_back(c);
+        if (GetParam() == LineProtocol::Telnet && c == '\xff') wire.push_back(c);
+    }
+
+    for (std::size_t step : {std::size_t{1}, std::size_t{1024}, std::size_t{65536}}) {
+        SCOPED_TRACE("read step " + std::to_string(step));
+        std::atomic<bool> stop{false};
+        std::thread caller([&] {
+            std::string_view left = wire;
+            while (!left.empty() && !stop) {
+                ssize_t n = ::send(fd, left.data(), left.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) {
+                    left.remove_prefix(static_cast<std::size_t>(n));
+                    continue;
+                }
+                if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 50);
+            }
+        });
+        // Let the caller fill every buffer on the way before the board starts reading.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string got;
+        std::vector<std::uint8_t> buffer(step);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (got.size() < kTotal && std::chrono::steady_clock::now() < deadline) {
+            line->service();
+            std::size_t n = line->read(buffer);
+            if (n == 0) {
+                pollfd p{line->poll_fd(), POLLIN, 0};
+                ::poll(&p, 1, 20);
+                continue;
+            }
+            std::size_t before = got.size();
+            got.append(reinterpret_cast<const char*>(buffer.data()), n);
+            if (got.size() / 32768 != before / 32768) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        stop = true;
+        caller.join();
+        ASSERT_EQ(got.size(), kTotal);
+        EXPECT_TRUE(got == data) << "first difference at " << std::mismatch(got.begin(), got.end(), data.begin()).first - got.begin();
+        EXPECT_TRUE(line->carrier());
+    }
 }
 
 TEST_P(SocketLineTest, SecondCallerIsToldBusyAndClosed) {
