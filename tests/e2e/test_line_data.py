@@ -1,0 +1,205 @@
+"""The caller's data on the node's line: a caller who types (or pastes) far more than the node
+reads at once still gets the question answered, on telnet, raw and front-end descriptor lines."""
+import os
+import socket
+import subprocess
+import threading
+import time
+import unittest
+
+from zqtest import Board, program, screen_rows, stop, wait_for
+
+PORT_BASE = 31000 + (os.getpid() % 500) * 4
+GRAPHICS = "Do You Want Graphics (y/N)? "
+FIRST_NAME = "What is your First Name? "
+BURSTS = (60_000, 70_000, 300_000)
+
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+
+
+class LineCaller:
+    """A caller on a TCP connection. Everything the node sends is read at once by a thread of its
+    own, as a terminal would; with telnet, the node's offers are refused and its commands kept
+    out of the text."""
+
+    def __init__(self, sock, telnet=False):
+        sock.settimeout(None)
+        self.socket = sock
+        self.telnet = telnet
+        self.text = bytearray()
+        self.raw_count = 0
+        self.closed = False
+        self.reading = threading.Event()
+        self.reading.set()
+        self.lock = threading.Condition()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    @classmethod
+    def connect(cls, port, telnet=False):
+        return cls(socket.create_connection(("127.0.0.1", port), timeout=10), telnet)
+
+    def _read(self):
+        state, pending = "data", b""
+        while True:
+            self.reading.wait()
+            try:
+                data = self.socket.recv(65536)
+            except OSError:
+                data = b""
+            with self.lock:
+                if not data:
+                    self.closed = True
+                    self.lock.notify_all()
+                    return
+                self.raw_count += len(data)
+                if not self.telnet:
+                    self.text += data
+                else:
+                    state, pending = self._strip_telnet(data, state, pending)
+                self.lock.notify_all()
+
+    def _strip_telnet(self, data, state, pending):
+        for byte in data:
+            if state == "data":
+                if byte == IAC:
+                    state = "command"
+                else:
+                    self.text.append(byte)
+            elif state == "command":
+                if byte == IAC:
+                    self.text.append(byte)
+                    state = "data"
+                elif byte in (WILL, WONT, DO, DONT):
+                    state, pending = "option", bytes([byte])
+                elif byte == SB:
+                    state = "sub"
+                else:
+                    state = "data"
+            elif state == "option":
+                verb = pending[0]
+                if verb == WILL:
+                    self.socket.sendall(bytes([IAC, DONT, byte]))
+                elif verb == DO:
+                    self.socket.sendall(bytes([IAC, WONT, byte]))
+                state = "data"
+            elif state == "sub":
+                state = "sub-iac" if byte == IAC else "sub"
+            elif state == "sub-iac":
+                state = "data" if byte == SE else "sub"
+        return state, pending
+
+    def expect(self, text, timeout=60):
+        wanted = text.encode("latin-1")
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while wanted not in self.text:
+                left = deadline - time.monotonic()
+                if self.closed or left <= 0:
+                    raise AssertionError(f"never saw {text!r}; got {bytes(self.text[-200:])!r}")
+                self.lock.wait(min(left, 1.0))
+            del self.text[:self.text.index(wanted) + len(wanted)]
+
+    def send(self, data):
+        self.socket.sendall(data)
+
+    def close(self):
+        try:
+            self.socket.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.socket.close()
+        self.reader.join(timeout=5)
+
+
+def burst(size):
+    """Typed-ahead text with no line end in it."""
+    piece = b"the quick brown fox jumps over the lazy dog "
+    return (piece * (size // len(piece) + 1))[:size]
+
+
+class BurstAtTheGraphicsQuestion:
+    """A burst of text and then "n" Enter at the first question: the question is answered and the
+    next one asked, whatever the size of the burst."""
+
+    def answer_after_burst(self, caller, size):
+        caller.expect(GRAPHICS)
+        sender = threading.Thread(target=caller.send, args=(burst(size) + b"n\r",))
+        sender.start()
+        caller.expect(FIRST_NAME, timeout=120)
+        sender.join(timeout=30)
+
+
+class ListeningLine(BurstAtTheGraphicsQuestion):
+    protocol = None
+    port = None
+
+    def setUp(self):
+        self.board = Board({65: "Test Board", 38: "9600"})
+        self.screen = self.board.path("screen.bin")
+        self.node = self.board.start(["ZQ-BBS.CFG"], ZQBBS_COM2=f"{self.protocol}:127.0.0.1:{self.port}",
+                                     ZQBBS_SCREEN=self.screen)
+        waiting = wait_for(lambda: (rows := screen_rows(self.screen)) and any("Waiting for Call" in r for r in rows),
+                           timeout=60)
+        self.assertTrue(waiting, "the node never reached its waiting screen")
+
+    def tearDown(self):
+        if self.node.poll() is None:
+            stop(self.node)
+        self.board.cleanup()
+
+    def test_bursts_at_the_graphics_question(self):
+        for size in BURSTS:
+            with self.subTest(burst=size):
+                caller = LineCaller.connect(self.port, telnet=self.protocol == "telnet")
+                try:
+                    self.answer_after_burst(caller, size)
+                finally:
+                    caller.close()
+        self.assertIsNone(self.node.poll())
+
+
+class TelnetLine(ListeningLine, unittest.TestCase):
+    protocol = "telnet"
+    port = PORT_BASE
+
+
+class RawLine(ListeningLine, unittest.TestCase):
+    protocol = "raw"
+    port = PORT_BASE + 1
+
+
+class FrontEndLine(BurstAtTheGraphicsQuestion, unittest.TestCase):
+    """A front end answers each call and starts a node on the connection."""
+
+    def setUp(self):
+        self.board = Board({65: "Test Board", 38: "9600", 37: "Y"})
+
+    def tearDown(self):
+        self.board.cleanup()
+
+    def test_bursts_at_the_graphics_question(self):
+        for size in BURSTS:
+            with self.subTest(burst=size):
+                listener = socket.socket()
+                listener.bind(("127.0.0.1", 0))
+                listener.listen(1)
+                caller = LineCaller.connect(listener.getsockname()[1])
+                connection, _ = listener.accept()
+                listener.close()
+                fd = connection.fileno()
+                node = subprocess.Popen([program("zq-bbs"), "ZQ-BBS.CFG", "9600"], cwd=self.board.dir,
+                                        env=self.board.env(ZQBBS_COM2=f"fd:{fd}"), pass_fds=(fd,),
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+                connection.close()
+                try:
+                    self.answer_after_burst(caller, size)
+                finally:
+                    caller.close()
+                    if node.poll() is None:
+                        node.wait(timeout=30)
+
+
+if __name__ == "__main__":
+    unittest.main()
