@@ -3,18 +3,8 @@
 #include "messages/caller_names.h"
 
 namespace zq::messages {
-namespace {
-
-std::string trimmed(std::string_view text) {
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
-}  // namespace
-
 bool MailReader::caller_is_sysop() const {
-    const std::string sysop = trimmed(config.sysop_name_upper);
-    return !sysop.empty() && trimmed(caller.name) == sysop;
+    return is_sysop_name(config, caller.name);
 }
 
 std::string_view MailReader::section_title() const { return section_name(config, section()); }

@@ -17,6 +17,7 @@
 #include "messages/section_access.h"
 #include "messages/section_files.h"
 #include "messages/section_selection.h"
+#include "node/access.h"
 #include "platform/dos_path.h"
 
 namespace zq::messages {
@@ -109,6 +110,5 @@ struct MailReader {
     bool choose_section(SelectionForm form);
 };
 
-inline constexpr int kSysopLevel = 10;
 
 }  // namespace zq::messages

@@ -8,12 +8,6 @@ namespace {
 
 void paged(MailReader& reader, const std::string& line) { reader.dialogue.put_line_paged(line); }
 
-std::string sysop_name(const MailReader& reader) {
-    std::string name = reader.config.sysop_name_upper;
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
-
 }  // namespace
 
 bool current_not_mine(const MailReader& reader) { return not_mine(reader.base.current(), reader.caller); }
@@ -31,7 +25,7 @@ void substitute_sysop(MailReader& reader) {
     if (!reader.caller_is_sysop() || reader.kind() != 'L' || header.to_name.text() != "SYSOP") return;
     reader.state.substituted_number = header.number;
     reader.state.stored_to_name = header.to_name;
-    header.to_name.assign(sysop_name(reader));
+    header.to_name.assign(sysop_name(reader.config));
 }
 
 void show_header(MailReader& reader) {

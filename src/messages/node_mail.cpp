@@ -19,6 +19,7 @@
 #include "node/console_poll.h"
 #include "node/node.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "users/caller_names.h"
 
 namespace zq::messages {
@@ -38,9 +39,9 @@ public:
     void reset_page_count() override { node_.term.page_line_count = 0; }
     char page_key() override {
         io::put_text(node_, io::kContinuePrompt);
-        const int key = std::toupper(io::get_key(node_, io::KeyMode::Wait));
+        const char key = platform::upper_case(static_cast<char>(io::get_key(node_, io::KeyMode::Wait)));
         io::erase_prompt(node_, io::kContinuePrompt.size());
-        return static_cast<char>(key);
+        return key;
     }
     std::optional<std::string> caller_name(std::uint16_t number) override {
         if (auto known = names_.find(number); known != names_.end()) return known->second;
@@ -91,11 +92,6 @@ MessageBase& message_base(Node& node) {
     return *mail.base;
 }
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 // Runs one mail dialogue for the node's caller and keeps what it leaves for the call.
 template <typename Dialogue>
 void run(Node& node, Dialogue dialogue_of) {
@@ -107,7 +103,7 @@ void run(Node& node, Dialogue dialogue_of) {
         node.user.record.last_message_scan != 0 ? node.user.record.last_message_scan : node.call.call_start;
     state.last_scan_text = message_date_text(last_scan);
 
-    CallerIdentity caller{node.call.record_number, trimmed(node.call.caller_name), node.call.caller_level};
+    CallerIdentity caller{node.call.record_number, std::string(platform::trim_trailing_blanks(node.call.caller_name)), node.call.caller_level};
     MailReader reader{node.config, node.paths, base, dialogue, services, state, std::move(caller),
                       caller_access(node)};
     reader.local = node.call.local_session;

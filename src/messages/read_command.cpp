@@ -1,12 +1,11 @@
 #include "messages/read_command.h"
 
-#include <cctype>
-
 #include "io/colour.h"
 #include "io/text_format.h"
 #include "messages/mail_date.h"
 #include "messages/message_display.h"
 #include "messages/subject_search.h"
+#include "platform/text.h"
 
 namespace zq::messages {
 namespace {
@@ -14,22 +13,6 @@ namespace {
 constexpr std::size_t kStartAnswerLength = 10;
 constexpr std::size_t kDateAnswerLength = 6;
 constexpr std::size_t kModeAnswerLength = 5;
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The decimal value at the start of text, 0 when it does not start with a digit (or overflows).
-std::int64_t leading_value(std::string_view text) {
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        value = value * 10 + (c - '0');
-        if (value > 0x7fffffff) return 0;
-    }
-    return value;
-}
 
 void show_read_menu(io::CallerDialogue& dialogue) {
     dialogue.put_line("\r\nRead Options:");
@@ -45,6 +28,16 @@ bool newer(const formats::MessageHeader& header, std::int64_t since) {
 }
 
 }  // namespace
+
+std::int32_t leading_number(std::string_view text) {
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + (c - '0');
+        if (value > 0x7fffffff) return 0;
+    }
+    return static_cast<std::int32_t>(value);
+}
 
 bool load_first_message(MessageBase& base, ReadText read_text) {
     base.find_message(1, read_text);
@@ -98,8 +91,8 @@ std::int32_t choose_start(MailReader& reader) {
         dialogue.put_line(io::format_text("Section has %ld Messages", static_cast<long>(base.message_count())));
         dialogue.put_line(io::format_text("The Lowest Message Number is %ld, and The Highest is %ld",
                                           static_cast<long>(lowest), static_cast<long>(base.highest_number())));
-        answer = upper(dialogue.ask("Start at Which Number ('N' for New)? ", kStartAnswerLength, io::Echo::Text));
-        start = leading_value(answer);
+        answer = platform::upper_case(dialogue.ask("Start at Which Number ('N' for New)? ", kStartAnswerLength, io::Echo::Text));
+        start = leading_number(answer);
         if (start > base.highest_number()) {
             dialogue.put_line("Number too Large.");
             continue;
@@ -192,7 +185,7 @@ void read_messages(MailReader& reader) {
         while (dialogue.connected()) {
             const std::string answer = dialogue.ask("Read Mode: (A,F,T,N,S or ? for Menu)? ", kModeAnswerLength,
                                                     io::Echo::Text);
-            const char key = answer.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
+            const char key = answer.empty() ? 0 : platform::upper_case(answer[0]);
             if (key == '?') {
                 show_read_menu(dialogue);
             } else if (key >= 'A' && key <= 'Z') {

@@ -27,6 +27,10 @@ void new_in_section(MailReader& reader);
 // (asked) a date typed as MMDDYY.
 std::int64_t ask_new_date(MailReader& reader, DateQuestion question);
 
+// The decimal value at the start of an answer; 0 when it does not start with a digit or is too
+// large for a message number.
+std::int32_t leading_number(std::string_view text);
+
 // Loads the first message of the open section that is not deleted; false when there is none.
 bool load_first_message(MessageBase& base, ReadText read_text);
 

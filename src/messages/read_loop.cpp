@@ -1,10 +1,9 @@
 #include "messages/read_loop.h"
 
-#include <cctype>
-#include <cstdlib>
-
 #include "messages/message_display.h"
+#include "messages/read_command.h"
 #include "messages/subject_search.h"
+#include "platform/text.h"
 
 namespace zq::messages {
 namespace {
@@ -41,16 +40,6 @@ void show_previous(MailReader& reader, Pause pause, std::int32_t last_shown) {
         before = reader.base.current().number;
     }
     reader.dialogue.put_line("Couldn't Find Previous Message");
-}
-
-std::int32_t leading_number(std::string_view answer) {
-    std::int64_t value = 0;
-    for (char c : answer) {
-        if (c < '0' || c > '9') break;
-        value = value * 10 + (c - '0');
-        if (value > 0x7fffffff) return 0;
-    }
-    return static_cast<std::int32_t>(value);
 }
 
 }  // namespace
@@ -119,7 +108,7 @@ char read_loop(MailReader& reader, ReadFilter filter) {
 
         if (pause == Pause::Yes) {
             const std::string answer = dialogue.ask(prompt_text(reader, filter), kAnswerLength, io::Echo::Text);
-            command = answer.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
+            command = answer.empty() ? 0 : platform::upper_case(answer[0]);
             target = leading_number(answer);
         } else {
             command = 'N';

@@ -1,23 +1,15 @@
 #include "messages/subject_search.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "io/text_format.h"
 #include "messages/read_command.h"
 #include "messages/read_loop.h"
+#include "platform/text.h"
 
 namespace zq::messages {
 namespace {
 
 constexpr std::size_t kAnswerLength = 60;
 constexpr std::size_t kLongestLine = 99;
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 void show_hit(MailReader& reader, std::string_view phrase, const char* where) {
     reader.dialogue.new_line();
@@ -34,8 +26,7 @@ std::optional<std::string_view> line_with(std::string_view text, std::string_vie
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         line = line.substr(0, kLongestLine);
         if (line.size() < phrase.size()) continue;
-        upper_line.assign(line);
-        for (char& c : upper_line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        upper_line = platform::upper_case(line);
         if (upper_line.find(phrase) != std::string::npos) return line;
     }
     return std::nullopt;
@@ -47,7 +38,7 @@ bool phrase_hits(MailReader& reader, std::string_view phrase) {
         show_hit(reader, phrase, "Sender's Name");
     } else if (header.to_name.text().find(phrase) != std::string::npos) {
         show_hit(reader, phrase, "Receiver's Name");
-    } else if (upper(header.subject.text()).find(phrase) != std::string::npos) {
+    } else if (platform::upper_case(header.subject.text()).find(phrase) != std::string::npos) {
         show_hit(reader, phrase, "Subject Line");
     } else if (!reader.state.subjects.detailed) {
         return false;
@@ -85,7 +76,7 @@ void subject_search(MailReader& reader) {
     dialogue.put_line("Without Regard to Upper or Lower Case. Blanks are Significant.");
     dialogue.put_line("You May Enter Multiple Subjects to be Searched for by Separating");
     dialogue.put_line("Each Subject With the Pipe Character ('|')");
-    const std::string answer = upper(dialogue.ask("Enter Subject(s): ", kAnswerLength, io::Echo::Text));
+    const std::string answer = platform::upper_case(dialogue.ask("Enter Subject(s): ", kAnswerLength, io::Echo::Text));
     if (answer.empty()) return;
     split_subjects(table, answer);
     table.detailed = dialogue.ask_yes_no("Select Search Message [H]eaders Only, or [D]etailed Search? ") == 'D';
