@@ -385,6 +385,21 @@ class Transfers(FileSectionCall):
         self.assertEqual(len(stored) % 128, 0)
         self.assertEqual(struct.unpack_from("<H", self.user(), 79)[0], 1, "uploads")
 
+    def test_sealink_upload_under_the_typed_name(self):
+        source = os.path.join(self.peer_dir, "offered.bin")
+        data = os.urandom(20_000)
+        with open(source, "wb") as f:
+            f.write(data)
+        self.upload("s", "sea.bin", [])
+        self.caller.expect("To abort, hit CTRL-D until upload aborts\r\n")
+        status, errors = self.caller.run_peer([program("zqxfer"), "send", "-s", source], self.peer_dir)
+        self.assertEqual(status, 0, errors)
+        summary, _ = self.between("", "", MENU)
+        self.assertIn("Total Uploads:     1", summary)
+        uploads = self.board.path("drive_d", "FILES", "UPLOADS")
+        self.assertEqual(sorted(os.listdir(uploads)), ["SEA.BIN"])
+        self.assertEqual(text(os.path.join(uploads, "SEA.BIN")), data)
+
     def test_sz_and_rz_as_external_protocols(self):
         self.download("z", ["C.TXT"])
         self.caller.expect("Begin your download now\r\n")
