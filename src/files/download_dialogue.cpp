@@ -13,6 +13,7 @@
 #include "formats/batch_list.h"
 #include "io/caller_log.h"
 #include "io/caller_output.h"
+#include "io/text_format.h"
 #include "io/time_limit.h"
 #include "node/access.h"
 #include "node/node.h"
@@ -29,12 +30,6 @@ constexpr std::size_t kMaxBatchFiles = 99;
 constexpr int kBellRings = 5;
 constexpr std::int64_t kBellGapMs = 400;
 
-std::string format(const char* pattern, auto... values) {
-    char text[200];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
-
 std::size_t level_index(Node& node) {
     return static_cast<std::size_t>(std::clamp(node.call.caller_level, kNewCallerLevel, kSysopLevel) - 1);
 }
@@ -45,14 +40,14 @@ void tell_ratio(Node& node, io::CallerDialogue& dialogue, bool batch) {
     if (batch) {
         dialogue.set_colour(io::kColourMail);
         dialogue.put_line("This File Would Cause Your Upload to Download Ratio to be Exceeded:");
-        dialogue.put_line(format("You have Downloaded %d Files, and Uploaded %d-Callers with Access", record.downloads,
+        dialogue.put_line(io::format_text("You have Downloaded %d Files, and Uploaded %d-Callers with Access", record.downloads,
                                  record.uploads));
-        dialogue.put_line(format("Level %d Must Upload at Least 1 File for Every %d Downloaded", node.call.caller_level,
+        dialogue.put_line(io::format_text("Level %d Must Upload at Least 1 File for Every %d Downloaded", node.call.caller_level,
                                  limit));
     } else {
-        dialogue.put_line(format("You have downloaded %d files, and uploaded %d-callers with access", record.downloads,
+        dialogue.put_line(io::format_text("You have downloaded %d files, and uploaded %d-callers with access", record.downloads,
                                  record.uploads));
-        dialogue.put_line(format("level %d must upload at least 1 file for every %d downloaded", node.call.caller_level,
+        dialogue.put_line(io::format_text("level %d must upload at least 1 file for every %d downloaded", node.call.caller_level,
                                  limit));
     }
     dialogue.wait_for_enter();
@@ -85,7 +80,7 @@ void add_saturating(std::uint16_t& counter, std::int64_t amount) {
 }
 
 std::string minutes_and_seconds(std::int64_t seconds) {
-    return format("%3ld Minutes, %2ld Seconds", static_cast<long>(seconds / 60), static_cast<long>(seconds % 60));
+    return io::format_text("%3ld Minutes, %2ld Seconds", static_cast<long>(seconds / 60), static_cast<long>(seconds % 60));
 }
 
 bool ratio_exceeded(Node& node, int in_batch) {
@@ -100,7 +95,7 @@ void show_transfer_summary(Node& node, io::CallerDialogue& dialogue, std::uint32
     if (seconds != 0) {
         dialogue.put_text("Transfer Time was: ");
         dialogue.set_colour(io::kColourListing2);
-        dialogue.put_line(format("%ld:%02ld", static_cast<long>(seconds / 60), static_cast<long>(seconds % 60)));
+        dialogue.put_line(io::format_text("%ld:%02ld", static_cast<long>(seconds / 60), static_cast<long>(seconds % 60)));
         dialogue.set_colour(io::kColourFile);
         dialogue.put_text("Total Uploads:     ");
         dialogue.put_line(std::to_string(node.user.record.uploads));
@@ -199,7 +194,7 @@ char build_batch_list(Node& node, io::CallerDialogue& dialogue, TransferRequest&
             break;
         }
         dialogue.set_colour(io::kColourListing2);
-        dialogue.put_line(format("File %s: Size = %ld Bytes, Time Required = %s", file.name.c_str(),
+        dialogue.put_line(io::format_text("File %s: Size = %ld Bytes, Time Required = %s", file.name.c_str(),
                                  static_cast<long>(*size), minutes_and_seconds(seconds).c_str()));
         dialogue.set_colour(io::kColourFile);
         request.batch_seconds += seconds;
@@ -229,9 +224,9 @@ int download_file(Node& node, io::CallerDialogue& dialogue) {
     }
     int daily_kb = node.config.level_daily_kb[level_index(node)];
     if (daily_kb < node.user.record.kb_today) {
-        dialogue.put_line(format("You have downloaded %dKB today-callers with access_level %d cannot",
+        dialogue.put_line(io::format_text("You have downloaded %dKB today-callers with access_level %d cannot",
                                  node.user.record.kb_today, node.call.caller_level));
-        dialogue.put_line(format("download more that %dKB per day", daily_kb));
+        dialogue.put_line(io::format_text("download more that %dKB per day", daily_kb));
         dialogue.wait_for_enter();
         return 1;
     }
@@ -261,7 +256,7 @@ int download_file(Node& node, io::CallerDialogue& dialogue) {
         request.batch_seconds = seconds;
         dialogue.put_text(request.name + ": ");
         dialogue.set_colour(io::kColourListing2);
-        dialogue.put_line(format("%ld Bytes", static_cast<long>(*size)));
+        dialogue.put_line(io::format_text("%ld Bytes", static_cast<long>(*size)));
         dialogue.set_colour(io::kColourFile);
         dialogue.put_text("Estimated Transfer Time: ");
         dialogue.set_colour(io::kColourListing2);

@@ -15,6 +15,7 @@
 #include "files/name_mask.h"
 #include "formats/upload_description.h"
 #include "io/caller_output.h"
+#include "io/text_format.h"
 #include "node/access.h"
 #include "node/node.h"
 #include "platform/dos_error.h"
@@ -30,12 +31,6 @@ constexpr int kLastDirectoryNumber = 99;
 constexpr std::string_view kIndent = "                         ";
 constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-std::string format(const char* pattern, auto... values) {
-    char text[160];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
 
 void show_entry_lines(io::CallerDialogue& dialogue, std::span<const std::string_view> lines) {
     for (std::string_view line : lines) {
@@ -71,8 +66,8 @@ void scan_directories(Node& node, io::CallerDialogue& dialogue,
     for_each_directory_file(node, [&](const std::filesystem::path& path, int number, char page) {
         if (!dialogue.connected() || dialogue.output_stopped()) return false;
         dialogue.set_colour(io::kColourMenu);
-        dialogue.put_line(page == '\0' ? format("Searching Directory %d", number)
-                                       : format("Searching Directory %d%c", number, page));
+        dialogue.put_line(page == '\0' ? io::format_text("Searching Directory %d", number)
+                                       : io::format_text("Searching Directory %d%c", number, page));
         dialogue.set_colour(io::kColourFile);
         scan_directory_entries(path, [&](std::span<const std::string_view> lines) {
             if (!dialogue.connected() || dialogue.output_stopped()) return false;
@@ -110,13 +105,14 @@ bool record_matches(const formats::UploadDescription& record, std::string_view k
 void show_upload(Node& node, io::CallerDialogue& dialogue, const formats::UploadDescription& record) {
     std::string name(record.name.text());
     dialogue.set_colour(io::kColourListing1);
-    dialogue.put_text(format("   %-12.12s", name.c_str()));
+    dialogue.put_text(io::format_text("   %-12.12s", name.c_str()));
     dialogue.set_colour(io::kColourListing2);
-    dialogue.put_text(format("   %3dK", static_cast<int>(record.size / 1024)));
+    dialogue.put_text(io::format_text("   %3dK", static_cast<int>(record.size / 1024)));
     dialogue.set_colour(io::kColourListing3);
     dialogue.put_line_paged("   Uploaded " + std::string(record.date.text()));
     if (record.is_private()) dialogue.put_line_paged(std::string(kIndent) + "THIS IS A PRIVATE FILE.");
-    if (record.conference != 0) dialogue.put_line_paged(std::string(kIndent) + format("File for Conference %d", record.conference));
+    if (record.conference != 0)
+        dialogue.put_line_paged(std::string(kIndent) + io::format_text("File for Conference %d", record.conference));
     for (std::string_view line : record.description()) dialogue.put_line_paged(std::string(kIndent) + std::string(line));
     std::string uploader(record.uploader.text());
     if (!is_sysop_name(node.config, uploader))
@@ -244,7 +240,7 @@ void new_files_search(Node& node, io::CallerDialogue& dialogue, bool all_dates, 
         std::string day = node.session.last_call_text.size() >= 10 ? node.session.last_call_text.substr(8, 2) : "01";
         if (!day.empty() && day[0] == ' ') day[0] = '0';
         dialogue.put_line("Search for New Files. Enter Date to Start Search From (MMDDYY),");
-        std::string prompt = format("(or Depress [Enter] to start search from %02d%s%02d): ", last.month, day.c_str(),
+        std::string prompt = io::format_text("(or Depress [Enter] to start search from %02d%s%02d): ", last.month, day.c_str(),
                                     last.year % 100);
         std::string answer;
         do {
@@ -257,7 +253,7 @@ void new_files_search(Node& node, io::CallerDialogue& dialogue, bool all_dates, 
     search.compare_dates = true;
     search.match_list = &*list;
     if (!all_dates)
-        dialogue.put_line(format("Looking for Files Newer than %02d-%02d-%02d, %02d:%02d...", from.month, from.day,
+        dialogue.put_line(io::format_text("Looking for Files Newer than %02d-%02d-%02d, %02d:%02d...", from.month, from.day,
                                  from.year % 100, 0, 0));
     if (caller_is_sysop(node)) node.stats.listed_uploads = true;
 

@@ -15,8 +15,6 @@ struct Node;
 
 namespace zq::files {
 
-// The caller is the sysop: the caller's name is the configured sysop name.
-
 // A directory file numbered like a conference's directory is only for members of one of the
 // conferences that use that number; every other number is for everybody.
 bool directory_visible(Node& node, int number);

@@ -13,7 +13,6 @@
 namespace zq::files {
 namespace {
 
-constexpr int kLowestLevel = 1;
 constexpr std::size_t kNameLength = 13;
 
 struct RateCost {
@@ -137,7 +136,7 @@ TransferRequest select_protocol(Node& node, io::CallerDialogue& dialogue, bool u
         dialogue.put_line("File Transfers are not Permitted Due to Pending Event");
         return request;
     }
-    if (node.call.caller_level <= kLowestLevel) {
+    if (node.call.caller_level <= kNewCallerLevel) {
         dialogue.set_colour(io::kColourListing3);
         dialogue.put_line("You cannot transfer files yet.");
         dialogue.put_line("Request Access from Sysop.");

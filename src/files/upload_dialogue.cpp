@@ -16,6 +16,7 @@
 #include "files/protocol_run.h"
 #include "io/caller_log.h"
 #include "io/caller_output.h"
+#include "io/text_format.h"
 #include "node/access.h"
 #include "node/node.h"
 #include "platform/clock.h"
@@ -30,12 +31,6 @@ namespace {
 constexpr std::int64_t kDescriptionRetryMs = 4000;
 constexpr std::string_view kPreviewIndent = "                         ";
 
-std::string format(const char* pattern, auto... values) {
-    char text[200];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
-
 bool joined_any_conference(Node& node) {
     for (int conference = 1; conference <= formats::UploadDescription::kMaxConference; ++conference) {
         if (node.user.record.member_of(conference)) return true;
@@ -49,7 +44,7 @@ int ask_conference(Node& node, io::CallerDialogue& dialogue) {
         if (conference == 0) return 0;
         if (conference < 0) {
             for (int k = 1; k <= node.config.conference_count; ++k) {
-                if (node.user.record.member_of(k)) dialogue.put_line(format("Conference %d", k));
+                if (node.user.record.member_of(k)) dialogue.put_line(io::format_text("Conference %d", k));
             }
             continue;
         }
@@ -107,7 +102,7 @@ formats::UploadDescription enter_upload_description(Node& node, io::CallerDialog
 
     dialogue.put_line("Enter Description of File you're uploading (to 20 Lines):");
     dialogue.set_colour(io::kColourListing1);
-    dialogue.put_text(format("   %-12.12s", std::string(name).c_str()));
+    dialogue.put_text(io::format_text("   %-12.12s", std::string(name).c_str()));
     dialogue.set_colour(io::kColourListing2);
     dialogue.put_text("   ???K");
     dialogue.set_colour(io::kColourListing3);
@@ -115,10 +110,10 @@ formats::UploadDescription enter_upload_description(Node& node, io::CallerDialog
     if (!is_sysop_name(node.config, record.uploader.text()))
         dialogue.put_line(std::string(kPreviewIndent) + "Uploaded by " + std::string(record.uploader.text()));
     if (record.conference != 0)
-        dialogue.put_line(std::string(kPreviewIndent) + format("File for Conference %d", record.conference));
+        dialogue.put_line(std::string(kPreviewIndent) + io::format_text("File for Conference %d", record.conference));
     dialogue.set_colour(io::kColourFile);
     for (std::size_t line = 0; line < formats::UploadDescription::kLineCount && dialogue.connected(); ++line) {
-        std::string text = dialogue.ask(format("%2d:                      ", static_cast<int>(line + 1)),
+        std::string text = dialogue.ask(io::format_text("%2d:                      ", static_cast<int>(line + 1)),
                                         formats::UploadDescription::kMaxTypedLine, io::Echo::Text);
         if (text.empty()) break;
         record.lines[line].set(text);
@@ -144,7 +139,7 @@ int store_upload_description(Node& node, io::CallerDialogue& dialogue, const for
             break;
         }
         if (file.error() != platform::kDosAccessDenied) {
-            dialogue.put_line(format("Fatal Error %d (UPLOADS.DSC)-Abort", file.error()));
+            dialogue.put_line(io::format_text("Fatal Error %d (UPLOADS.DSC)-Abort", file.error()));
             return file.error();
         }
         if (!dialogue.connected()) return file.error();
@@ -167,7 +162,7 @@ int upload_file(Node& node, io::CallerDialogue& dialogue) {
     std::filesystem::path folder = node.paths.to_host(node.config.upload_path);
     dialogue.put_text("Space Remaining on Upload Drive: ");
     dialogue.set_colour(io::kColourListing2);
-    dialogue.put_line(format("%llu Bytes", static_cast<unsigned long long>(free_bytes(folder))));
+    dialogue.put_line(io::format_text("%llu Bytes", static_cast<unsigned long long>(free_bytes(folder))));
     dialogue.set_colour(io::kColourFile);
 
     // A name that is no safe DOS name (a device, a separator) gets no file, and an existing file
