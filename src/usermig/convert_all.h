@@ -1,6 +1,8 @@
 #pragma once
-// Converts many callers at once. Hashing a password is what a conversion costs (about 19 MiB and
-// a few tens of milliseconds each), so the callers are shared out among threads, one per core.
+// Converts many callers at once. Hashing a password is what a conversion costs (19 MiB and a few
+// tens of milliseconds each), so the callers are shared out among worker processes, one per core.
+// Processes, not threads: the hash maps and unmaps its 19 MiB on every call, and threads of one
+// process wait for each other on that address space (15 threads ran only 2.4 times as fast as one).
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -12,8 +14,8 @@
 namespace zq::usermig {
 
 // The result of convert_record for each old record, in the same order; nullopt where it failed.
-// threads 0 means one per core.
+// workers 0 means one per core; a worker that cannot be started leaves its share to this process.
 std::vector<std::optional<formats::UserRecord>> convert_all(std::span<const OldUserRecord> old,
-                                                            unsigned threads = 0);
+                                                            unsigned workers = 0);
 
 }  // namespace zq::usermig

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <set>
 #include <vector>
 
 #include "old_records.h"
@@ -98,7 +99,7 @@ TEST(ConvertRecord, EdgesOfTheTextFields) {
 namespace zq::usermig {
 namespace {
 
-TEST(ConvertAll, ThreadsKeepEachCallerInItsPlace) {
+TEST(ConvertAll, WorkersKeepEachCallerInItsPlaceEachWithItsOwnSalt) {
     std::vector<OldUserRecord> old;
     for (int i = 0; i < 9; ++i) {
         std::string n = std::to_string(i);
@@ -107,6 +108,7 @@ TEST(ConvertAll, ThreadsKeepEachCallerInItsPlace) {
     }
     const auto results = convert_all(old, 4);
     ASSERT_EQ(results.size(), old.size());
+    std::set<std::array<std::uint8_t, 41>> salted;
     for (int i = 0; i < 9; ++i) {
         std::string n = std::to_string(i);
         ASSERT_TRUE(results[i].has_value()) << i;
@@ -115,10 +117,15 @@ TEST(ConvertAll, ThreadsKeepEachCallerInItsPlace) {
         if (i % 3 == 0) {
             EXPECT_FALSE(users::has_password(r)) << i;
         } else {
+            EXPECT_TRUE(users::has_hashed_password(r)) << i;
+            salted.insert(r.password_hash);
             EXPECT_TRUE(users::verify_password(r, "PW" + n)) << i;
         }
     }
+    // Worker processes must not share their random state: no two hashes alike.
+    EXPECT_EQ(salted.size(), 6u);
     EXPECT_TRUE(convert_all({}, 4).empty());
+    EXPECT_EQ(convert_all(std::span(old).first(1), 4)[0]->name.text(), "CALLER 0");
 }
 
 }  // namespace
