@@ -22,6 +22,7 @@
 #include "node/exit.h"
 #include "node/key_macros.h"
 #include "node/node.h"
+#include "platform/key_decoder.h"
 #include "users/user_file.h"
 
 namespace zq::console {
@@ -34,19 +35,32 @@ struct HotKey {
 };
 
 // Sorted by scan code; the function-key macros are ranges, looked up apart.
+constexpr HotKey hot_key(std::uint16_t key, SysopAction action) { return {platform::key::scan_of(key), action}; }
+
 constexpr std::array kHotKeys{
-    HotKey{19, SysopAction::ReloadConfig},    HotKey{20, SysopAction::TerminalMode},
-    HotKey{24, SysopAction::ForceOff},        HotKey{25, SysopAction::Printer},
-    HotKey{31, SysopAction::SysopAvailable},  HotKey{32, SysopAction::DelayedExit},
-    HotKey{33, SysopAction::LogFile},         HotKey{35, SysopAction::HangUp},
-    HotKey{38, SysopAction::Logging},         HotKey{44, SysopAction::ResetTimeUsed},
-    HotKey{45, SysopAction::ImmediateExit},   HotKey{46, SysopAction::Chat},
-    HotKey{48, SysopAction::AskToFinish},     HotKey{49, SysopAction::SysopNext},
-    HotKey{59, SysopAction::Help},            HotKey{60, SysopAction::Help},
-    HotKey{71, SysopAction::Keyboard},        HotKey{72, SysopAction::IncreaseTime},
-    HotKey{73, SysopAction::IncreaseAccess},  HotKey{80, SysopAction::DecreaseTime},
-    HotKey{81, SysopAction::DecreaseAccess},  HotKey{104, SysopAction::Shell},
-    HotKey{105, SysopAction::UserProgram},
+    hot_key(platform::key::kAltR, SysopAction::ReloadConfig),
+    hot_key(platform::key::kAltT, SysopAction::TerminalMode),
+    hot_key(platform::key::kAltO, SysopAction::ForceOff),
+    hot_key(platform::key::kAltP, SysopAction::Printer),
+    hot_key(platform::key::kAltS, SysopAction::SysopAvailable),
+    hot_key(platform::key::kAltD, SysopAction::DelayedExit),
+    hot_key(platform::key::kAltF, SysopAction::LogFile),
+    hot_key(platform::key::kAltH, SysopAction::HangUp),
+    hot_key(platform::key::kAltL, SysopAction::Logging),
+    hot_key(platform::key::kAltZ, SysopAction::ResetTimeUsed),
+    hot_key(platform::key::kAltX, SysopAction::ImmediateExit),
+    hot_key(platform::key::kAltC, SysopAction::Chat),
+    hot_key(platform::key::kAltB, SysopAction::AskToFinish),
+    hot_key(platform::key::kAltN, SysopAction::SysopNext),
+    hot_key(platform::key::kF1, SysopAction::Help),
+    hot_key(platform::key::kF2, SysopAction::Help),
+    hot_key(platform::key::kHome, SysopAction::Keyboard),
+    hot_key(platform::key::kUp, SysopAction::IncreaseTime),
+    hot_key(platform::key::kPageUp, SysopAction::IncreaseAccess),
+    hot_key(platform::key::kDown, SysopAction::DecreaseTime),
+    hot_key(platform::key::kPageDown, SysopAction::DecreaseAccess),
+    hot_key(platform::key::kAltF1, SysopAction::Shell),
+    hot_key(platform::key::kAltF2, SysopAction::UserProgram),
 };
 static_assert(std::is_sorted(kHotKeys.begin(), kHotKeys.end(),
                              [](const HotKey& a, const HotKey& b) { return a.scan < b.scan; }));

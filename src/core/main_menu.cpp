@@ -35,7 +35,6 @@ using io::comment_to_sysop;
 using io::not_available;
 
 constexpr std::size_t kAnswerLength = 80;
-constexpr std::uint8_t kChatSlotKeep = 2;   // a chat request another node is answering
 
 void toggle_expert(Node& node) {
     std::uint8_t& expert = node.user.record.expert;
@@ -148,8 +147,8 @@ void repair_communications_area(Node& node) {
     if (area == nullptr) return;
     if (!area->has_signature()) area->write_signature();
     int slot = node.config.modem_port - 1;
-    if (slot >= 0 && slot < chat::CommunicationsArea::kSlots && area->activity(slot) != kChatSlotKeep)
-        area->set_activity(slot, 0);
+    if (slot >= 0 && slot < chat::CommunicationsArea::kSlots && area->activity(slot) != chat::Activity::Kept)
+        area->set_activity(slot, chat::Activity::Free);
 }
 
 void show_level_menu(Node& node) {

@@ -115,7 +115,7 @@ void serve_call(Node& node) {
                    ExitCode::NoMessageBuffer);
     }
     node.message_buffer.clear();
-    io::comlog_write(node, 77, "Program Restarted");
+    io::comlog_write(node, io::kLogRestart, "Program Restarted");
 
     for (;;) {
         prepare_for_call(node);

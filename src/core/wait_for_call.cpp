@@ -23,6 +23,7 @@
 #include "node/exit.h"
 #include "node/node.h"
 #include "platform/clock.h"
+#include "platform/key_decoder.h"
 
 namespace zq::core {
 
@@ -35,7 +36,6 @@ constexpr std::size_t kMaxModemText = 79;
 constexpr std::size_t kMaxDoorFile = 4096;
 constexpr std::uint16_t kLocalLogonRate = 9999;
 constexpr int kRedrawEveryMinutes = 10;
-constexpr std::uint8_t kAltT = 20;
 constexpr std::int64_t kSysopCallMs = 90'000;
 constexpr std::int64_t kBellEveryMs = 1000;
 
@@ -258,7 +258,7 @@ IdleEnd idle_loop(Node& node) {
         if (key && (*key & 0xFF) == 0 && (*key >> 8) != 0) {
             auto scan = static_cast<std::uint8_t>(*key >> 8);
             node.hooks.sysop_key(node, scan);
-            if (scan == kAltT && !caller_on_line(node)) {
+            if (scan == platform::key::scan_of(platform::key::kAltT) && !caller_on_line(node)) {
                 console::console_clear_screen(node);
                 console::console_print(node, "\rBBS Restart\n");
                 return IdleEnd::Restart;

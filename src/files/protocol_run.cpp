@@ -28,7 +28,6 @@
 namespace zq::files {
 namespace {
 
-constexpr std::uint8_t kTransferActivity = 4;
 constexpr std::int64_t kQuietLineMs = 300;
 constexpr std::int64_t kSettleLimitMs = 2000;
 
@@ -185,7 +184,7 @@ TransferMark::TransferMark(Node& node) : node_(node) {
     if (area == nullptr || slot < 0 || slot >= chat::CommunicationsArea::kSlots) return;
     slot_ = slot;
     saved_ = area->activity(slot);
-    area->set_activity(slot, kTransferActivity);
+    area->set_activity(slot, chat::Activity::Busy);
 }
 
 TransferMark::~TransferMark() {

@@ -9,6 +9,7 @@
 
 #include "files/protocol_menu.h"
 #include "io/caller_dialogue.h"
+#include "node/communications_area.h"
 
 namespace zq {
 struct Node;
@@ -36,7 +37,7 @@ public:
 private:
     Node& node_;
     int slot_ = -1;
-    std::uint8_t saved_ = 0;
+    chat::Activity saved_ = chat::Activity::Free;
 };
 
 // Sends the found file, or the batch, by the chosen protocol.

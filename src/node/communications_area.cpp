@@ -103,7 +103,7 @@ void CommunicationsArea::clear_ring(int port) {
 void CommunicationsArea::clear_node(int port) {
     if (port < 1 || port > kSlots) return;
     clear_ring(port);
-    set_activity(port - 1, 0);
+    set_activity(port - 1, Activity::Free);
 }
 
 }  // namespace zq::chat

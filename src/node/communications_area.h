@@ -17,6 +17,18 @@
 
 namespace zq::chat {
 
+// What a node tells the others in its activity byte.
+enum class Activity : std::uint8_t {
+    Free = 0,           // may be paged; set at each main-menu prompt, while waiting, at log-off and exit
+    Refused = 1,        // refused the last chat request (the pager resets it on seeing it)
+    Kept = 2,           // left alone by the main menu's reset; never written here
+    LockedOut = 3,      // the caller locked chat requests out
+    Busy = 4,           // entering a message, transferring a file, running a door
+    Chatting = 0x80,    // 80h + k: paging the node of slot k, or in a chat with it
+};
+
+constexpr Activity chatting_with(int slot) { return static_cast<Activity>(0x80 | (slot & 7)); }
+
 class CommunicationsArea {
 public:
     static constexpr std::size_t kSize = 4096;
@@ -44,8 +56,12 @@ public:
     std::uint8_t byte(std::size_t offset) const;
     void set_byte(std::size_t offset, std::uint8_t value);
 
-    std::uint8_t activity(int slot) const { return byte(kActivityOffset + static_cast<std::size_t>(slot & 7)); }
-    void set_activity(int slot, std::uint8_t code) { set_byte(kActivityOffset + static_cast<std::size_t>(slot & 7), code); }
+    Activity activity(int slot) const {
+        return static_cast<Activity>(byte(kActivityOffset + static_cast<std::size_t>(slot & 7)));
+    }
+    void set_activity(int slot, Activity code) {
+        set_byte(kActivityOffset + static_cast<std::size_t>(slot & 7), static_cast<std::uint8_t>(code));
+    }
     bool has_signature() const;
     void write_signature();
     // Zeroes the chat ring and read marks of the node on port (1-8).

@@ -38,6 +38,27 @@ constexpr std::uint16_t kPageDown = extended(0x51);
 constexpr std::uint16_t kInsert = extended(0x52);
 constexpr std::uint16_t kDelete = extended(0x53);
 constexpr std::uint16_t kShiftTab = extended(0x0F);
+constexpr std::uint16_t kF2 = extended(0x3C);
+constexpr std::uint16_t kAltF2 = extended(0x69);
+
+// The ALT letters the sysop's hot keys use (alt_key gives every one).
+constexpr std::uint16_t kAltR = extended(0x13);
+constexpr std::uint16_t kAltT = extended(0x14);
+constexpr std::uint16_t kAltO = extended(0x18);
+constexpr std::uint16_t kAltP = extended(0x19);
+constexpr std::uint16_t kAltS = extended(0x1F);
+constexpr std::uint16_t kAltD = extended(0x20);
+constexpr std::uint16_t kAltF = extended(0x21);
+constexpr std::uint16_t kAltH = extended(0x23);
+constexpr std::uint16_t kAltL = extended(0x26);
+constexpr std::uint16_t kAltZ = extended(0x2C);
+constexpr std::uint16_t kAltX = extended(0x2D);
+constexpr std::uint16_t kAltC = extended(0x2E);
+constexpr std::uint16_t kAltB = extended(0x30);
+constexpr std::uint16_t kAltN = extended(0x31);
+
+// The scan code of an extended key.
+constexpr std::uint8_t scan_of(std::uint16_t code) { return static_cast<std::uint8_t>(code >> 8); }
 
 // F1-F12 (n = 1..12) with one modifier, and ALT with a letter, digit or punctuation key.
 enum class Modifier { None, Shift, Ctrl, Alt };

@@ -84,8 +84,8 @@ bool read_record(Node& node, UserFile& file, std::int32_t number, Bytes& out) {
 
 void log_not_updated(Node& node, std::string_view record_name, std::string_view reason) {
     std::string name(record_name);
-    io::comlog_write(node, 71, io::format_text("User File Not Updated. Caller Was: %s", name.c_str()));
-    io::comlog_write(node, 71, reason);
+    io::comlog_write(node, io::kLogUserFileError, io::format_text("User File Not Updated. Caller Was: %s", name.c_str()));
+    io::comlog_write(node, io::kLogUserFileError, reason);
 }
 
 // The search found a record that is not the caller's: writing would put one caller's call into

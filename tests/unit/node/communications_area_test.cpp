@@ -13,21 +13,21 @@ TEST(CommunicationsArea, NodesOfOneBoardShareIt) {
     auto second = CommunicationsArea::open_shared("/tmp", name);
     ASSERT_TRUE(first && second);
     first->write_signature();
-    first->set_activity(1, 0x84);
+    first->set_activity(1, chatting_with(4));
     first->set_byte(CommunicationsArea::kRingOffset + 20 + 3, 'x');
     EXPECT_TRUE(second->has_signature());
-    EXPECT_EQ(second->activity(1), 0x84);
+    EXPECT_EQ(second->activity(1), chatting_with(4));
     EXPECT_EQ(second->byte(168 + 5), 'S');
     EXPECT_EQ(second->byte(174), 0);
 
     // The exit clears only its own node: ring, read marks and activity.
     first->set_byte(CommunicationsArea::kReadMarkOffset + 20, 0xFF);
-    first->set_activity(2, 4);
+    first->set_activity(2, Activity::Busy);
     second->clear_node(2);
-    EXPECT_EQ(first->activity(1), 0);
+    EXPECT_EQ(first->activity(1), Activity::Free);
     EXPECT_EQ(first->byte(8 + 20 + 3), 0);
     EXPECT_EQ(first->byte(175 + 20), 0);
-    EXPECT_EQ(first->activity(2), 4);
+    EXPECT_EQ(first->activity(2), Activity::Busy);
     EXPECT_TRUE(first->has_signature());
     ::shm_unlink(name.c_str());
 }

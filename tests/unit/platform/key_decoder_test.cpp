@@ -223,5 +223,15 @@ TEST(KeyboardInputTest, ALongPipedScriptLosesNoKeys) {
     ::close(fds[0]);
 }
 
+TEST(KeyDecoder, NamedHotKeysAreTheAltLettersAndFunctionKeys) {
+    using namespace key;
+    for (auto [letter, code] : {std::pair{'B', kAltB}, {'C', kAltC}, {'D', kAltD}, {'F', kAltF}, {'H', kAltH},
+                                {'L', kAltL}, {'N', kAltN}, {'O', kAltO}, {'P', kAltP}, {'R', kAltR},
+                                {'S', kAltS}, {'T', kAltT}, {'X', kAltX}, {'Z', kAltZ}})
+        EXPECT_EQ(alt_key(letter), code) << letter;
+    EXPECT_EQ(function_key(2), kF2);
+    EXPECT_EQ(function_key(2, Modifier::Alt), kAltF2);
+}
+
 }  // namespace
 }  // namespace zq::platform
