@@ -6,14 +6,65 @@
 #include "node/console_text.h"
 #include "node/exit.h"
 #include "node/node.h"
+#include "platform/signals.h"
 #include "serial/uart_line.h"
 #include "serial/uart_send_rules.h"
+#include "serial/uart_transmit_ring.h"
 
 namespace zq::serial {
 
 namespace {
 LineDevice& device(Node& node) { return *node.com.device; }
 bool disabled(const Node& node) { return node.run.debug_mode != 0; }
+
+// The host line's queue is a transmit ring as large as kTransmitQueue, with the marks of the
+// larger rings: wait above size - 100, go on at 100.
+constexpr TransmitMarks kLineMarks{kTransmitQueue - 100, 100};
+// A send waits for the line in slices of this.
+constexpr std::int64_t kSendSliceMs = 1000;
+
+// Blocks until the line can take more output, or the deadline.
+void wait_for_output(Node& node, std::int64_t deadline_ms) {
+    int fd = device(node).output_fd();
+    pollfd p{fd, POLLOUT, 0};
+    node.clock.wait(fd >= 0 ? std::span<pollfd>(&p, 1) : std::span<pollfd>(), deadline_ms);
+}
+
+// One wait for the line to take some of what is queued, up to a slice. A slice in which it takes
+// nothing counts as a failed send; more than SendFailures::kLimit of them in a row, across sends
+// and drains, mean the modem is refusing to send and the program ends, as a modem that never
+// takes a byte makes it do.
+void wait_for_line(Node& node) {
+    LineDevice& line = device(node);
+    const std::size_t before = line.output_pending();
+    const std::int64_t slice_end = node.clock.monotonic_ms() + kSendSliceMs;
+    SendFailures failures;
+    failures.count = node.com.send_failures;
+    for (;;) {
+        wait_for_output(node, slice_end);
+        line.service();
+        line.flush();
+        if (line.output_pending() < before || !line.carrier() || platform::shutdown_signalled()) {
+            node.com.send_failures = 0;
+            return;
+        }
+        if (node.clock.monotonic_ms() >= slice_end) break;
+    }
+    if (failures.record(false)) core::exit_fatal(node, "Modem is Refusing to Send - Abort", ExitCode::SerialFailure);
+    node.com.send_failures = failures.count;
+}
+
+// Waits while more than the high mark is queued, until the line has taken all but the low mark
+// or carrier is gone; nothing queued is ever dropped. A shutdown asked for meanwhile stops the
+// wait: the program's next wait takes it.
+void wait_for_room(Node& node) {
+    LineDevice& line = device(node);
+    if (send_wait(line.output_pending(), kLineMarks, false, line.carrier()) == SendWait::Queue) return;
+    line.flush();
+    while (send_wait(line.output_pending(), kLineMarks, true, line.carrier()) == SendWait::Wait &&
+           !platform::shutdown_signalled())
+        wait_for_line(node);
+}
 
 UartSettings uart_settings(const core::BbsConfig& config) {
     UartSettings settings;
@@ -100,14 +151,19 @@ void com_restore_fifo(Node& node) {
     enable_fifo(node.com.uart);
 }
 
-void com_send_byte(Node& node, std::uint8_t byte) {
-    if (disabled(node)) return;
-    device(node).write(std::span<const std::uint8_t>(&byte, 1));
-}
+void com_send_byte(Node& node, std::uint8_t byte) { com_send(node, std::span<const std::uint8_t>(&byte, 1)); }
 
 void com_send(Node& node, std::span<const std::uint8_t> bytes) {
     if (disabled(node)) return;
-    device(node).write(bytes);
+    while (!bytes.empty()) {
+        wait_for_room(node);
+        // Up to one byte past the high mark, as a byte-wise sender would; all of it once the
+        // wait ended without room (no carrier: the line drops it; shutdown: it is kept).
+        std::size_t queued = device(node).output_pending();
+        std::size_t n = queued <= kLineMarks.high ? std::min(bytes.size(), kLineMarks.high + 1 - queued) : bytes.size();
+        device(node).write(bytes.first(n));
+        bytes = bytes.subspan(n);
+    }
 }
 
 void com_send_modem_string(Node& node, std::string_view text, int ms_per_char, int ms_after) {
@@ -184,13 +240,9 @@ void com_drain_output(Node& node) {
     if (disabled(node)) return;
     // Bounded: a line that takes nothing for 5 s is not waited for longer.
     std::int64_t deadline = node.clock.monotonic_ms() + 5000;
-    while (!device(node).flush() && device(node).carrier() && node.clock.monotonic_ms() < deadline) {
-        device(node).service();
-        // The device's descriptor becomes readable when the line can take more output.
-        int fd = device(node).poll_fd();
-        pollfd p{fd, POLLIN, 0};
-        node.clock.wait(fd >= 0 ? std::span<pollfd>(&p, 1) : std::span<pollfd>(), node.clock.monotonic_ms() + 50);
-    }
+    while (!device(node).flush() && device(node).carrier() && node.clock.monotonic_ms() < deadline &&
+           !platform::shutdown_signalled())
+        wait_for_line(node);
 }
 
 void com_send_break(Node& node) {

@@ -118,7 +118,6 @@ std::size_t DescriptorLine::read(std::span<std::uint8_t> out) {
 void DescriptorLine::write(std::span<const std::uint8_t> data) {
     // A serial modem takes commands without carrier; only a line that is gone drops writes.
     if (gone_) return;
-    if (output_pending() + data.size() > kOutputLimit) return;
     if (output_sent_ > 0 && output_sent_ == output_.size()) {
         output_.clear();
         output_sent_ = 0;

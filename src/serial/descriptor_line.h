@@ -26,6 +26,7 @@ public:
     void write(std::span<const std::uint8_t> data) override;
     bool flush() override;
     std::size_t output_pending() const override { return output_.size() - output_sent_; }
+    int output_fd() const override { return gone_ ? -1 : fd_.get(); }
     void discard_output() override;
     bool carrier() const override;
     void set_dtr(bool raised) override;
@@ -34,7 +35,6 @@ public:
     void send_break() override;
 
     static constexpr std::size_t kInputLimit = 64 * 1024;
-    static constexpr std::size_t kOutputLimit = 1024 * 1024;
 
 private:
     enum class Kind { Inherited, Tty };

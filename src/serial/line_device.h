@@ -8,6 +8,10 @@
 
 namespace zq::serial {
 
+// The host line's transmit ring: a sender waits while more than this (less 100 bytes) is queued
+// and goes on once the line has taken all but 100.
+inline constexpr std::size_t kTransmitQueue = 1024 * 1024;
+
 class LineDevice {
 public:
     virtual ~LineDevice() = default;
@@ -17,12 +21,16 @@ public:
     virtual void service() {}
     // Takes up to out.size() received bytes without blocking; 0 when none.
     virtual std::size_t read(std::span<std::uint8_t> out) = 0;
-    // Queues bytes to send; bytes written while there is no carrier are dropped silently.
+    // Queues all of data to send (the driver keeps the queue within kTransmitQueue by waiting);
+    // bytes written while there is no carrier are dropped silently.
     virtual void write(std::span<const std::uint8_t> data) = 0;
     // Pushes queued output to the host without blocking; true when nothing is left queued.
     virtual bool flush() { return true; }
     // Bytes queued and not yet taken by the host.
     virtual std::size_t output_pending() const { return 0; }
+    // A descriptor that polls writable (POLLOUT) when the host can take more of what is queued,
+    // or -1 when the device never holds output back.
+    virtual int output_fd() const { return -1; }
     virtual void discard_output() {}
     virtual bool carrier() const = 0;
     virtual void set_dtr(bool raised) = 0;

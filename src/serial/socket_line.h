@@ -44,6 +44,7 @@ public:
     void write(std::span<const std::uint8_t> data) override;
     bool flush() override;
     std::size_t output_pending() const override { return output_.size() - output_sent_; }
+    int output_fd() const override { return state_ == Connection::Up ? connection_.get() : -1; }
     void discard_output() override;
     bool carrier() const override { return modem_.carrier(); }
     void set_dtr(bool raised) override;
@@ -53,9 +54,8 @@ public:
     std::uint16_t local_port() const { return local_port_; }
     const HayesModem& modem() const { return modem_; }
 
-    // Board-side input kept before reading stops; caller output kept before it is dropped.
+    // Board-side input kept before reading stops (the rest waits in the kernel).
     static constexpr std::size_t kInputLimit = 64 * 1024;
-    static constexpr std::size_t kOutputLimit = 1024 * 1024;
     // Longer than any pause in the board's hang-up and modem set-up.
     static constexpr std::int64_t kSettleMs = 3000;
 

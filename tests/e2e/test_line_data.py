@@ -1,5 +1,7 @@
 """The caller's data on the node's line: a caller who types (or pastes) far more than the node
-reads at once still gets the question answered, on telnet, raw and front-end descriptor lines."""
+reads at once still gets the question answered, on telnet, raw and front-end descriptor lines; a
+caller who stops reading loses nothing, and one who never reads again ends the node as a modem
+refusing to send."""
 import os
 import socket
 import subprocess
@@ -27,6 +29,7 @@ class LineCaller:
         self.socket = sock
         self.telnet = telnet
         self.text = bytearray()
+        self.seen = bytearray()   # everything ever received, telnet removed
         self.raw_count = 0
         self.closed = False
         self.reading = threading.Event()
@@ -53,10 +56,12 @@ class LineCaller:
                     self.lock.notify_all()
                     return
                 self.raw_count += len(data)
+                before = len(self.text)
                 if not self.telnet:
                     self.text += data
                 else:
                     state, pending = self._strip_telnet(data, state, pending)
+                self.seen += self.text[before:]
                 self.lock.notify_all()
 
     def _strip_telnet(self, data, state, pending):
@@ -199,6 +204,79 @@ class FrontEndLine(BurstAtTheGraphicsQuestion, unittest.TestCase):
                     caller.close()
                     if node.poll() is None:
                         node.wait(timeout=30)
+
+
+WELCOME_LINES = 28000
+
+
+def welcome_text():
+    # Long lines: the kernel's buffers on a loopback connection take megabytes before the node
+    # has to hold anything itself.
+    filler = b"long enough to fill the caller's buffers quickly " * 5
+    return b"".join(b"Line %05d of the welcome text, %s\r\n" % (n, filler) for n in range(WELCOME_LINES))
+
+
+class StalledReader(unittest.TestCase):
+    """A caller that stops reading while the node sends a long welcome: the node waits without
+    dropping a byte, and gives up with the modem's refusal when the caller never reads again."""
+
+    port = PORT_BASE + 3
+
+    def setUp(self):
+        self.board = Board({65: "Test Board", 38: "9600"})
+        self.welcome = welcome_text()
+        with open(self.board.path("drive_c", "ZQ-BBS", "TEXT", "WELCOME"), "wb") as f:
+            f.write(self.welcome)
+        self.screen = self.board.path("screen.bin")
+        self.console = open(self.board.path("console.txt"), "wb")
+        self.node = subprocess.Popen([program("zq-bbs"), "ZQ-BBS.CFG"], cwd=self.board.dir,
+                                     env=self.board.env(ZQBBS_COM2=f"raw:127.0.0.1:{self.port}",
+                                                        ZQBBS_SCREEN=self.screen),
+                                     stdin=subprocess.DEVNULL, stdout=self.console, stderr=subprocess.STDOUT)
+        waiting = wait_for(lambda: (rows := screen_rows(self.screen)) and any("Waiting for Call" in r for r in rows),
+                           timeout=60)
+        self.assertTrue(waiting, "the node never reached its waiting screen")
+
+    def tearDown(self):
+        if self.node.poll() is None:
+            self.node.terminate()
+            self.node.wait(timeout=30)
+        self.console.close()
+        self.board.cleanup()
+
+    def stalled_caller(self):
+        sock = socket.socket()
+        # A small window keeps the kernel from taking the whole text off the node's hands.
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        sock.connect(("127.0.0.1", self.port))
+        caller = LineCaller(sock)
+        caller.expect(GRAPHICS)
+        caller.text.clear()
+        caller.reading.clear()
+        caller.send(b"n\r")
+        return caller
+
+    def test_caller_who_pauses_gets_every_byte(self):
+        caller = self.stalled_caller()
+        try:
+            time.sleep(8)
+            self.assertIsNone(self.node.poll(), "the node gave up on a caller who paused")
+            caller.reading.set()
+            caller.expect(FIRST_NAME, timeout=120)
+        finally:
+            caller.close()
+        self.assertIn(self.welcome, caller.seen)
+
+    def test_caller_who_never_reads_ends_the_node(self):
+        caller = self.stalled_caller()
+        try:
+            code = self.node.wait(timeout=180)
+        finally:
+            caller.close()
+        with open(self.board.path("console.txt"), "rb") as f:
+            out = f.read().decode("latin-1")
+        self.assertEqual(code, 1)
+        self.assertIn("Modem is Refusing to Send - Abort", out)
 
 
 if __name__ == "__main__":
