@@ -64,7 +64,7 @@ void HayesModem::reset_settings() {
 bool HayesModem::carrier() const { return carrier_mode_ == 0 || connected(); }
 
 bool HayesModem::incoming_call() {
-    bool answerable = state_ == ModemState::Idle && (dtr_ || dtr_mode_ == 0);
+    bool answerable = can_ring();
     if (answerable) handle(Event::CallArrived);
     return answerable;
 }

@@ -66,6 +66,8 @@ public:
     // A caller arrived. True when it rings; false when the line is busy and the transport
     // should tell the caller so and close it.
     bool incoming_call();
+    // Whether a caller arriving now would ring.
+    bool can_ring() const { return state_ == ModemState::Idle && (dtr_ || dtr_mode_ == 0); }
     // The caller (or the dialled peer) went away.
     void caller_hung_up();
     void dial_result(DialResult result);

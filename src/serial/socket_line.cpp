@@ -18,6 +18,7 @@ namespace zq::serial {
 namespace {
 
 constexpr std::size_t kFlushBatch = 4096;
+constexpr int kAcceptBatch = 64;
 constexpr std::size_t kMaxLingering = 8;
 constexpr std::int64_t kLingerMs = 2000;
 constexpr char kBusyText[] = "BUSY\r\n";
@@ -38,6 +39,13 @@ DialResult dial_error(int error) {
     if (error == ECONNREFUSED) return DialResult::Busy;
     if (error == ETIMEDOUT) return DialResult::NoAnswer;
     return DialResult::Failed;
+}
+
+// A connection whose caller closed it before it was even taken.
+bool closed_already(int fd) {
+    char byte;
+    ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 struct AddressList {
@@ -72,7 +80,7 @@ Result<std::unique_ptr<SocketLine>, std::string> SocketLine::listen(LineProtocol
     int on = 1;
     ::setsockopt(line->listener_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (::bind(line->listener_.get(), address.ai_addr, address.ai_addrlen) != 0 ||
-        ::listen(line->listener_.get(), 8) != 0)
+        ::listen(line->listener_.get(), SOMAXCONN) != 0)
         return fail("cannot listen on " + host + ":" + service + ": " + std::strerror(errno));
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
@@ -92,8 +100,8 @@ Result<std::unique_ptr<SocketLine>, std::string> SocketLine::listen(LineProtocol
 }
 
 void SocketLine::service() {
-    epoll_event events[16];
-    int count = ::epoll_wait(epoll_.get(), events, 16, 0);
+    epoll_event events[64];
+    int count = ::epoll_wait(epoll_.get(), events, 64, 0);
     for (int i = 0; i < count; ++i) {
         int fd = events[i].data.fd;
         std::uint32_t what = events[i].events;
@@ -110,7 +118,7 @@ void SocketLine::service() {
             std::uint64_t expirations;
             while (::read(timer_.get(), &expirations, sizeof expirations) > 0) {}
             timer_armed_ms_ = -1;
-        } else if (fd != wake_.get()) {
+        } else if (fd != wake_.get() && !drop_arrival(fd)) {
             drain_lingering(fd);
         }
     }
@@ -119,8 +127,6 @@ void SocketLine::service() {
         if (state_ == Connection::Up || state_ == Connection::Ringing) {
             close_connection();
             modem_.caller_hung_up();
-        } else if (state_ == Connection::Held) {
-            close_connection();   // the modem never heard of it
         }
     }
     if (dial_result_) {
@@ -128,7 +134,7 @@ void SocketLine::service() {
         dial_result_.reset();
         modem_.dial_result(result);
     }
-    ring_held_caller();
+    ring_next_arrival();
     modem_.tick();
     expire_lingering();
     update_interest();
@@ -137,26 +143,24 @@ void SocketLine::service() {
 }
 
 void SocketLine::accept_callers() {
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kAcceptBatch; ++i) {
         FileDescriptor caller(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!caller.valid()) return;
+        if (closed_already(caller.get())) continue;
         set_no_delay(caller.get());
-        if (state_ != Connection::None) {
+        if (line_busy() || arrivals_.size() >= kMaxArrivals ||
+            !epoll_add(epoll_.get(), caller.get(), EPOLLRDHUP)) {
             refuse(std::move(caller));
             continue;
         }
-        connection_ = std::move(caller);
-        interest_ = EPOLLRDHUP;
-        epoll_add(epoll_.get(), connection_.get(), interest_);
-        // With DTR low the modem turns the caller away itself.
-        if (settling_ && dtr_ && !settled()) {
-            state_ = Connection::Held;
-            continue;
-        }
-        settling_ = false;
-        state_ = Connection::Ringing;
-        if (!modem_.incoming_call()) refuse_connection();
+        arrivals_.push_back(Arrival{std::move(caller), clock_.monotonic_ms()});
     }
+}
+
+// A call is up, or the modem would not answer (DTR low: a local session or a hang-up; off hook).
+bool SocketLine::line_busy() const {
+    if (state_ == Connection::Up || state_ == Connection::Dialing) return true;
+    return state_ == Connection::None && !modem_.can_ring();
 }
 
 void SocketLine::refuse_connection() {
@@ -171,12 +175,36 @@ void SocketLine::board_active() { last_board_ms_ = clock_.monotonic_ms(); }
 
 bool SocketLine::settled() const { return dtr_ && clock_.monotonic_ms() - last_board_ms_ >= kSettleMs; }
 
-void SocketLine::ring_held_caller() {
-    if (state_ != Connection::Held || !settled()) return;
+void SocketLine::ring_next_arrival() {
+    if (state_ != Connection::None || arrivals_.empty()) return;
+    if (settling_ && !settled()) return;
+    if (clock_.monotonic_ms() - arrivals_.front().since_ms < kArrivalMs) return;
+    connection_ = std::move(arrivals_.front().socket);
+    arrivals_.erase(arrivals_.begin());
+    interest_ = EPOLLRDHUP;   // as it was added
     settling_ = false;
     state_ = Connection::Ringing;
     // The line may have gone off hook meanwhile.
     if (!modem_.incoming_call()) refuse_connection();
+}
+
+// A waiting caller that hung up is let go at once; false when fd is no waiting caller.
+bool SocketLine::drop_arrival(int fd) {
+    auto found = std::find_if(arrivals_.begin(), arrivals_.end(),
+                              [&](const Arrival& a) { return a.socket.get() == fd; });
+    if (found == arrivals_.end()) return false;
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
+    arrivals_.erase(found);
+    return true;
+}
+
+// A call is up: the callers still waiting find the line busy.
+void SocketLine::refuse_arrivals() {
+    for (Arrival& arrival : arrivals_) {
+        ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, arrival.socket.get(), nullptr);
+        refuse(std::move(arrival.socket));
+    }
+    arrivals_.clear();
 }
 
 // The refused caller is told why and then given a moment to read it: closing a socket with
@@ -215,7 +243,7 @@ void SocketLine::expire_lingering() {
 }
 
 void SocketLine::read_connection() {
-    if (state_ == Connection::Ringing || state_ == Connection::Held) {
+    if (state_ == Connection::Ringing) {
         // Nothing is read before the answer; only a caller giving up matters.
         peer_gone_ = true;
         return;
@@ -309,7 +337,9 @@ void SocketLine::set_dtr(bool raised) {
         // answered just before the board resets it.
         if (state_ == Connection::Ringing) {
             modem_.caller_hung_up();
-            state_ = Connection::Held;
+            arrivals_.insert(arrivals_.begin(), Arrival{std::move(connection_), clock_.monotonic_ms() - kArrivalMs});
+            state_ = Connection::None;
+            interest_ = 0;
         }
     }
     dtr_ = raised;
@@ -360,6 +390,7 @@ void SocketLine::queue_wire(std::span<const std::uint8_t> bytes) {
 
 void SocketLine::answer_call() {
     state_ = Connection::Up;
+    refuse_arrivals();
     if (protocol_ == LineProtocol::Telnet) {
         codec_ = std::make_unique<TelnetCodec>(static_cast<TelnetSink&>(*this), TelnetRole::Server);
         codec_->start();
@@ -423,6 +454,7 @@ void SocketLine::finish_dial() {
     }
     set_no_delay(connection_.get());
     state_ = Connection::Up;
+    refuse_arrivals();
     if (protocol_ == LineProtocol::Telnet) {
         codec_ = std::make_unique<TelnetCodec>(static_cast<TelnetSink&>(*this), TelnetRole::Client);
         codec_->start();
@@ -435,7 +467,6 @@ void SocketLine::update_interest() {
     std::uint32_t want = 0;
     switch (state_) {
         case Connection::None: return;
-        case Connection::Held:
         case Connection::Ringing: want = EPOLLRDHUP; break;
         case Connection::Dialing: want = EPOLLOUT; break;
         case Connection::Up:
@@ -466,8 +497,12 @@ void SocketLine::update_wake() {
 
 void SocketLine::arm_timer() {
     std::optional<std::int64_t> deadline = modem_.next_deadline_ms();
-    if (state_ == Connection::Held && dtr_ && (!deadline || last_board_ms_ + kSettleMs < *deadline))
-        deadline = last_board_ms_ + kSettleMs;
+    // The next waiting caller's ring; while DTR is low it waits for DTR instead.
+    if (state_ == Connection::None && !arrivals_.empty() && (dtr_ || !settling_)) {
+        std::int64_t ring_at = arrivals_.front().since_ms + kArrivalMs;
+        if (settling_) ring_at = std::max(ring_at, last_board_ms_ + kSettleMs);
+        if (!deadline || ring_at < *deadline) deadline = ring_at;
+    }
     for (const Lingering& l : lingering_)
         if (!deadline || l.until_ms < *deadline) deadline = l.until_ms;
     std::int64_t at = deadline ? std::max<std::int64_t>(*deadline, 1) : -1;

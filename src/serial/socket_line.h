@@ -2,14 +2,18 @@
 // A caller's line over TCP: a listening socket with the built-in modem in front of it, so the
 // board drives it with AT commands and sees RING, CONNECT and carrier as with a real modem.
 // In telnet form the connection speaks telnet (negotiation, IAC, line ends); in raw form bytes
-// pass unchanged. One call at a time: a caller arriving while the line cannot take it is told
-// BUSY and closed.
+// pass unchanged. One call at a time: a caller arriving while a call is up (or while the board
+// keeps DTR low or the modem off hook) is told BUSY and closed.
+//
+// Callers arriving while the line is free wait their turn, connected but not rung, and are rung
+// one at a time, oldest first, once they have stayed kArrivalMs: connections that close at once
+// (port scanners, health checks) are let go without a ring and cost the board nothing.
 //
 // After a call, and whenever the board drops DTR, the board is hanging up and setting the modem
 // up again; its sequence restarts on every RING and drops DTR, which would hang up a caller the
-// modem answered meanwhile. A TCP caller arriving then is held (connected, not yet rung) until
-// the board has left the line alone for kSettleMs with DTR up, and is rung then, as a caller on
-// a phone line would simply hear it ring until the modem answers.
+// modem answered meanwhile. A waiting caller is therefore rung only once the board has left the
+// line alone for kSettleMs with DTR up, as a caller on a phone line would simply hear it ring
+// until the modem answers.
 //
 // poll_fd() is an epoll descriptor over the listener, the connection, the modem's timer and a
 // wake-up for bytes already waiting, so one poll() of the node wakes for callers, data,
@@ -58,12 +62,15 @@ public:
     static constexpr std::size_t kInputLimit = 64 * 1024;
     // Longer than any pause in the board's hang-up and modem set-up.
     static constexpr std::int64_t kSettleMs = 3000;
+    // A new connection is rung once it has stayed this long.
+    static constexpr std::int64_t kArrivalMs = 250;
+    // Callers waiting for their ring; beyond this the line counts as busy.
+    static constexpr std::size_t kMaxArrivals = 16;
 
 private:
     enum class Connection {
-        None,       // no socket
-        Held,       // accepted while the board sets the modem up; not rung yet, nothing read
-        Ringing,    // accepted, the modem has not answered; its data is dropped
+        None,       // no socket (callers may be waiting in arrivals_)
+        Ringing,    // rung, the modem has not answered; its data is dropped
         Dialing,    // a connect() in progress for ATD
         Up,         // talking
     };
@@ -81,10 +88,13 @@ private:
     void on_send(std::span<const std::uint8_t> bytes) override;
 
     void accept_callers();
+    bool line_busy() const;
     void refuse_connection();
     void board_active();
     bool settled() const;
-    void ring_held_caller();
+    void ring_next_arrival();
+    bool drop_arrival(int fd);
+    void refuse_arrivals();
     void refuse(FileDescriptor caller);
     void drain_lingering(int fd);
     void expire_lingering();
@@ -96,6 +106,12 @@ private:
     void update_interest();
     void update_wake();
     void arm_timer();
+
+    // Accepted callers not rung yet, nothing read from them; oldest first.
+    struct Arrival {
+        FileDescriptor socket;
+        std::int64_t since_ms;
+    };
 
     // Refused callers, kept until they have read the BUSY text and closed, or their time is up.
     struct Lingering {
@@ -119,6 +135,7 @@ private:
     bool wake_signalled_ = false;
     std::uint32_t interest_ = 0;             // epoll events asked for on the connection
     std::int64_t timer_armed_ms_ = -1;
+    std::vector<Arrival> arrivals_;
     std::vector<Lingering> lingering_;
     bool dtr_ = true;
     bool settling_ = false;                  // the board is hanging up or setting the modem up

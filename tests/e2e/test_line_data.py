@@ -1,7 +1,7 @@
 """The caller's data on the node's line: a caller who types (or pastes) far more than the node
 reads at once still gets the question answered, on telnet, raw and front-end descriptor lines; a
-caller who stops reading loses nothing, and one who never reads again ends the node as a modem
-refusing to send."""
+flood of connections that close at once does not keep a real caller out; a caller who stops
+reading loses nothing, and one who never reads again ends the node as a modem refusing to send."""
 import os
 import socket
 import subprocess
@@ -204,6 +204,46 @@ class FrontEndLine(BurstAtTheGraphicsQuestion, unittest.TestCase):
                     caller.close()
                     if node.poll() is None:
                         node.wait(timeout=30)
+
+
+class Flood(unittest.TestCase):
+    """500 connections that close at once, then a real caller: the flood leaves no trace."""
+
+    port = PORT_BASE + 2
+
+    def setUp(self):
+        self.board = Board({65: "Test Board", 38: "9600"})
+        self.screen = self.board.path("screen.bin")
+        self.node = self.board.start(["ZQ-BBS.CFG"], ZQBBS_COM2=f"telnet:127.0.0.1:{self.port}",
+                                     ZQBBS_SCREEN=self.screen)
+        waiting = wait_for(lambda: (rows := screen_rows(self.screen)) and any("Waiting for Call" in r for r in rows),
+                           timeout=60)
+        self.assertTrue(waiting, "the node never reached its waiting screen")
+
+    def tearDown(self):
+        if self.node.poll() is None:
+            stop(self.node)
+        self.board.cleanup()
+
+    def test_real_caller_answered_after_a_flood(self):
+        started = time.monotonic()
+        for _ in range(500):
+            socket.create_connection(("127.0.0.1", self.port), timeout=30).close()
+        flood_seconds = time.monotonic() - started
+        arrived = time.monotonic()
+        caller = LineCaller.connect(self.port, telnet=True)
+        try:
+            # The modem's answer brings the telnet offers; a busy line would close instead.
+            answered = wait_for(lambda: caller.raw_count > 0 or caller.closed, timeout=60)
+            answered_seconds = time.monotonic() - arrived
+            self.assertTrue(answered and not caller.closed, "the caller was not answered")
+            caller.expect("On Line")
+            caller.expect(GRAPHICS)
+        finally:
+            caller.close()
+        # Generous bounds: a line that rang each connection took over a minute and said BUSY.
+        self.assertLess(flood_seconds, 30)
+        self.assertLess(answered_seconds, 5)
 
 
 WELCOME_LINES = 28000

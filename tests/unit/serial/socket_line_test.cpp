@@ -156,6 +156,40 @@ TEST_P(SocketLineTest, SlowReaderGetsEveryByteInOrder) {
     }
 }
 
+// A flood of connections that close at once: none of them rings, none is told BUSY, and the
+// real caller after them is rung and answered as if they had never been.
+TEST_P(SocketLineTest, ConnectionsThatCloseAtOnceNeverRing) {
+    for (int i = 0; i < 500; ++i) {
+        int fd = connect_loopback(line->local_port());
+        ASSERT_GE(fd, 0) << "connection " << i;
+        ::close(fd);
+        if (i % 50 == 0) pump->until([] { return true; }, 0);
+    }
+    pump->until([] { return false; }, 300);
+    call();   // expects exactly one RING and CONNECT on the board's side
+}
+
+// A caller arriving while another one rings waits for its turn instead of hearing BUSY.
+TEST_P(SocketLineTest, CallerArrivingWhileAnotherRingsWaitsItsTurn) {
+    command("ATS0=0\r", "\r\nOK\r\n");
+    int first = connect_loopback(line->local_port());
+    clients.push_back(first);
+    ASSERT_TRUE(pump->until([&] { return pump->board_input == "\r\nRING\r\n"; })) << pump->board_input;
+    int second = connect_loopback(line->local_port());
+    clients.push_back(second);
+    pump->watch(second);
+    pump->until([] { return false; }, 2 * SocketLine::kArrivalMs);
+    EXPECT_EQ(pump->peer_input, "");
+    EXPECT_FALSE(pump->peer_closed);
+    ::close(first);
+    clients[0] = -1;
+    pump->board_input.clear();
+    ASSERT_TRUE(pump->until([&] { return pump->board_input == "\r\nRING\r\n"; })) << pump->board_input;
+    command("ATA\r", "\r\nCONNECT 2400\r\n");
+    line->write(bytes("welcome"));
+    ASSERT_TRUE(pump->until([&] { return received().find("welcome") != std::string::npos; }));
+}
+
 TEST_P(SocketLineTest, SecondCallerIsToldBusyAndClosed) {
     call();
     int second = connect_loopback(line->local_port());
