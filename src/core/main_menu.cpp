@@ -11,6 +11,7 @@
 #include "bulletins/session_screens.h"
 #include "core/logoff.h"
 #include "core/timed_event.h"
+#include "files/archive_listing.h"
 #include "files/download_dialogue.h"
 #include "files/file_directories.h"
 #include "files/file_listings.h"
@@ -92,6 +93,11 @@ void upload_command(Node& node) {
     (void)files::upload_file(node, dialogue);
 }
 
+void archive_command(Node& node) {
+    io::NodeDialogue dialogue(node);
+    files::list_archive(node, dialogue);
+}
+
 void menu_once_command(Node& node) { node.session.show_menu_once = true; }
 
 void printer_command(Node& node) {
@@ -135,7 +141,7 @@ constexpr std::array kCommands = [] {
         MenuCommand{'U', &upload_command},      MenuCommand{'V', &version_command},
         MenuCommand{'W', &mask_search_command},      MenuCommand{'X', &toggle_expert},
         MenuCommand{'Y', &messages::read_your_mail},      MenuCommand{'Z', &messages::zippy_command},
-        MenuCommand{'^', &not_available},
+        MenuCommand{'^', &archive_command},
     };
     return commands;
 }();

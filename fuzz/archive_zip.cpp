@@ -1,0 +1,6 @@
+// Walks arbitrary bytes as a ZIP archive.
+#include "archive_walk.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return fuzz_archive_walk(zq::files::ArchiveType::Zip, data, size);
+}
