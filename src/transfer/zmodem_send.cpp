@@ -24,6 +24,9 @@ constexpr int kSetupHeaders = 10;
 constexpr std::size_t kFileInfoSize = 1024;
 constexpr std::uint16_t kSmallestBlock = 32;
 constexpr std::uint16_t kLongestRamp = 16;
+// Time-outs in a row taken as a receiver's answer lost on the line (asked again) before the file
+// fails: a receiver that waits for our data stays silent when its header was hit.
+constexpr int kLostAnswers = 3;
 
 enum class FileOutcome { Sent, Skipped, Failed, NotStarted };
 
@@ -154,6 +157,7 @@ FileOutcome Sender::data_phase(FileFeed& feed, std::uint64_t length) {
     context.window().xfer_blocks_total = static_cast<std::uint32_t>((length + block_len - 1) / block_len);
 
     enum class Next { Frame, Sync, EndOfFile };
+    int lost_answers = 0;
     auto talking = receiver_talking();
     if (!talking) return FileOutcome::Failed;
     Next next = *talking ? Next::Sync : Next::Frame;
@@ -162,6 +166,7 @@ FileOutcome Sender::data_phase(FileFeed& feed, std::uint64_t length) {
             Header header{};
             int type = link.get_header(header);
             show(type);
+            lost_answers = type == ZTIMEOUT ? lost_answers + 1 : 0;
             switch (type) {
                 case ZRINIT:
                     return FileOutcome::Sent;
@@ -177,7 +182,19 @@ FileOutcome Sender::data_phase(FileFeed& feed, std::uint64_t length) {
                     if (!reposition(feed, true)) return FileOutcome::Failed;
                     next = Next::Frame;
                     continue;
+                case ZTIMEOUT:
+                    if (lost_answers >= kLostAnswers) return FileOutcome::Failed;
+                    [[fallthrough]];
                 default:
+                    // A header hit on the line (or one we did not expect): the receiver is
+                    // asked for it again, and the next one is read.
+                    context.display.show("Error", true, block_len, static_cast<std::uint32_t>(tx_position / block_len));
+                    link.send_binary_header(ZNAK, position_header(static_cast<std::uint32_t>(tx_position)));
+                    continue;
+                case ZABORT:
+                case ZFIN:
+                case ZCAN:
+                case ZNOCARRIER:
                     return FileOutcome::Failed;
             }
         }
@@ -190,6 +207,8 @@ FileOutcome Sender::data_phase(FileFeed& feed, std::uint64_t length) {
                 case ZRINIT:
                     return FileOutcome::Sent;
                 case ZACK:
+                case ZERROR:
+                    // The answer to our ZEOF was lost or hit on the line: ZEOF again.
                     continue;
                 case ZSKIP:
                     return FileOutcome::Skipped;
@@ -259,6 +278,7 @@ FileOutcome Sender::data_phase(FileFeed& feed, std::uint64_t length) {
 
 FileOutcome Sender::offer(int fd, std::span<const std::uint8_t> info, std::uint64_t length) {
     FileFeed feed(fd);
+    int lost_answers = 0;
     for (int offers = 0; offers < kSetupHeaders; ++offers) {
         if (context.abort_requested()) {
             link.cancel();
@@ -271,6 +291,7 @@ FileOutcome Sender::offer(int fd, std::span<const std::uint8_t> info, std::uint6
             Header header{};
             int type = link.get_header(header);
             show(type);
+            lost_answers = type == ZTIMEOUT ? lost_answers + 1 : 0;
             switch (type) {
                 case ZRINIT:
                     continue;
@@ -298,10 +319,13 @@ FileOutcome Sender::offer(int fd, std::span<const std::uint8_t> info, std::uint6
                     context.display.message("Setting start position");
                     tx_position = link.rx_position;
                     return data_phase(feed, length);
+                case ZTIMEOUT:
+                    if (lost_answers >= kLostAnswers) return FileOutcome::Failed;
+                    reading = false;
+                    break;
                 case ZABORT:
                 case ZFIN:
                 case ZCAN:
-                case ZTIMEOUT:
                 case ZNOCARRIER:
                     return FileOutcome::Failed;
                 default:

@@ -134,12 +134,15 @@ private:
 };
 
 // A receiver: ZRINIT with a buffer length, every file taken from resume_at, one ZRPOS injected
-// once interrupt_at bytes have arrived.
+// once interrupt_at bytes have arrived; that ZRPOS arrives as sent, hit on the line (a digit
+// changed, so its check fails) or not at all, and a ZNAK from the sender brings it again.
 class ScriptedZmodemReceiver final : public PeerBase {
 public:
+    enum class Interruption { Clean, Hit, Lost };
     std::uint16_t buffer_length = 0;
     std::uint32_t resume_at = 0;
     std::uint32_t interrupt_at = 0;
+    Interruption interruption = Interruption::Clean;
     bool skip_first = false;
     std::vector<std::string> received;   // file data, one per completed file
     std::vector<std::string> names;
@@ -168,7 +171,12 @@ protected:
                 interrupt_at = 0;
                 current_.resize(back);
                 ignoring_ = true;
-                return hex(ZRPOS, position_header(back));
+                std::string zrpos = hex(ZRPOS, position_header(back));
+                if (interruption == Interruption::Clean) return zrpos;
+                asked_again_ = zrpos;
+                if (interruption == Interruption::Lost) return {};
+                zrpos[6] = zrpos[6] == '0' ? '1' : '0';
+                return zrpos;
             }
             if (event.end == ZCRCW || event.end == ZCRCQ)
                 return hex(ZACK, position_header(static_cast<std::uint32_t>(current_.size())));
@@ -192,12 +200,15 @@ protected:
                 return hex(ZRINIT, Header{0, 0, 0, CANFDX | CANFC32});
             case ZFIN:
                 return hex(ZFIN, Header{});
+            case ZNAK:
+                return std::exchange(asked_again_, "");
             default:
                 return {};
         }
     }
 
 private:
+    std::string asked_again_;
     bool in_file_ = false;
     bool ignoring_ = false;
     std::string current_;

@@ -95,6 +95,24 @@ TEST(ZmodemSend, PositionRequestMidStreamResendsFromThereWithShorterBlocks) {
     EXPECT_NE(std::find(first_short, sizes.end(), 512u), sizes.end());
 }
 
+TEST(ZmodemSend, PositionRequestHitOrLostOnTheLineIsAskedForAgain) {
+    using Interruption = ScriptedZmodemReceiver::Interruption;
+    for (auto interruption : {Interruption::Hit, Interruption::Lost}) {
+        SCOPED_TRACE(interruption == Interruption::Hit ? "hit" : "lost");
+        SendBench bench;
+        // With a window the sender waits for the receiver after each one, so a lost answer is a
+        // time-out there.
+        bench.receiver.buffer_length = 1024;
+        bench.receiver.interrupt_at = 4096;
+        bench.receiver.interruption = interruption;
+        bench.add("HIT.BIN", pattern(10000, 7));
+        EXPECT_TRUE(bench.run().all_sent());
+        EXPECT_EQ(bench.receiver.received, bench.contents);
+        EXPECT_EQ(std::count(bench.receiver.headers.begin(), bench.receiver.headers.end(), ZNAK), 1);
+        EXPECT_FALSE(bench.receiver.cancelled);
+    }
+}
+
 TEST(ZmodemSend, ResumeAtTheReceiversPosition) {
     SendBench bench;
     bench.receiver.resume_at = 1500;
