@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/signals.h"
 
 namespace zq::transfer {
 
@@ -25,7 +26,7 @@ bool LineChannel::fill() {
 bool LineChannel::wait_input(std::int64_t deadline_ms) {
     for (;;) {
         if (start_ < end_ || fill()) return true;
-        if (!line_.carrier()) return false;
+        if (!on_line()) return false;
         std::int64_t now = clock_.monotonic_ms();
         if (now >= deadline_ms) return false;
         int fd = line_.poll_fd();
@@ -38,14 +39,14 @@ bool LineChannel::wait_input(std::int64_t deadline_ms) {
 int LineChannel::read_byte(std::int64_t timeout_ms) {
     if (start_ < end_) return buffer_[start_++];
     if (wait_input(clock_.monotonic_ms() + timeout_ms)) return buffer_[start_++];
-    return line_.carrier() ? kTimedOut : kNoCarrier;
+    return on_line() ? kTimedOut : kNoCarrier;
 }
 
 std::span<const std::uint8_t> LineChannel::available(std::int64_t timeout_ms, int& status) {
     status = 0;
     if (start_ == end_ || end_ < buffer_.size()) fill();
     if (start_ == end_ && !wait_input(clock_.monotonic_ms() + timeout_ms))
-        status = line_.carrier() ? kTimedOut : kNoCarrier;
+        status = on_line() ? kTimedOut : kNoCarrier;
     return std::span<const std::uint8_t>(buffer_.data() + start_, end_ - start_);
 }
 
@@ -77,7 +78,9 @@ void LineChannel::send(std::span<const std::uint8_t> bytes) {
 
 void LineChannel::drain() { line_.drain_output(); }
 void LineChannel::send_break() { line_.send_break(); }
-bool LineChannel::on_line() { return line_.carrier(); }
+// A node told to shut down (SIGTERM, SIGHUP) ends its transfer as if the caller had hung up, so
+// every protocol stops at its next read and cleans up on its usual path.
+bool LineChannel::on_line() { return line_.carrier() && !platform::shutdown_signalled(); }
 std::int64_t LineChannel::now_ms() { return clock_.monotonic_ms(); }
 void LineChannel::pause_ms(std::int64_t ms) { clock_.sleep_ms(ms); }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <system_error>
 
 #include "transfer/file_blocks.h"
@@ -44,25 +45,6 @@ void send_answer(LineChannel& line, std::uint8_t kind, std::int64_t block) {
     line.send(answer);
 }
 
-struct TemporaryFile {
-    int fd = -1;
-    std::filesystem::path path;
-};
-
-// "-ZQnnccc.$$$": nn is the node, ccc a counter; created exclusively, so a file that is there
-// already (another node's, or left by a crash) is never reused or emptied.
-std::optional<TemporaryFile> create_temporary(const std::filesystem::path& folder, int node_number) {
-    for (int counter = 0; counter < 1000; ++counter) {
-        char name[16];
-        std::snprintf(name, sizeof name, "-ZQ%02d%03d.$$$", std::clamp(node_number, 0, 99), counter);
-        std::filesystem::path path = folder / name;
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
-        if (fd >= 0) return TemporaryFile{fd, path};
-        if (errno != EEXIST) return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 // Moves the finished file into place unless something has taken its name meanwhile.
 bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -71,6 +53,51 @@ bool rename_without_replacing(const std::filesystem::path& from, const std::file
     if (::link(from.c_str(), to.c_str()) != 0) return false;
     ::unlink(from.c_str());
     return true;
+}
+
+// The file a receive writes into: removed on every way out (a failure, a shutdown, an exception
+// from the sysop's keys) unless it was moved into place.
+class TemporaryFile {
+public:
+    TemporaryFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return fd_; }
+    // True when everything written is on the disk.
+    bool close_synced() {
+        bool synced = ::fsync(fd_) == 0;
+        synced = ::close(fd_) == 0 && synced;
+        fd_ = -1;
+        return synced;
+    }
+    bool move_to(const std::filesystem::path& final_path) {
+        if (!rename_without_replacing(path_, final_path)) return false;
+        path_.clear();
+        return true;
+    }
+
+private:
+    int fd_;
+    std::filesystem::path path_;
+};
+
+// "-ZQnnccc.$$$": nn is the node, ccc a counter; created exclusively, so a file that is there
+// already (another node's, or left by a crash) is never reused or emptied.
+std::unique_ptr<TemporaryFile> create_temporary(const std::filesystem::path& folder, int node_number) {
+    for (int counter = 0; counter < 1000; ++counter) {
+        char name[16];
+        std::snprintf(name, sizeof name, "-ZQ%02d%03d.$$$", std::clamp(node_number, 0, 99), counter);
+        std::filesystem::path path = folder / name;
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
+        if (fd >= 0) return std::make_unique<TemporaryFile>(fd, path);
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
 }
 
 bool name_taken(const std::filesystem::path& path) {
@@ -214,7 +241,7 @@ SealinkReceiveResult sealink_receive(TransferContext& context, const SealinkRece
                     if (taking == Taking::Data) {
                         send_answer(line, ACK, expected);
                         std::size_t length = static_cast<std::size_t>(std::min<std::int64_t>(remaining, kBlockSize));
-                        if (!write_all(temporary->fd, reader.data().first(length))) {
+                        if (!write_all(temporary->fd(), reader.data().first(length))) {
                             fail("Disk write error");
                             break;
                         }
@@ -253,20 +280,17 @@ SealinkReceiveResult sealink_receive(TransferContext& context, const SealinkRece
     }
 
     bool data_arrived = expected > 1;
-    bool closed = ::fsync(temporary->fd) == 0;
-    closed = ::close(temporary->fd) == 0 && closed;
-    std::error_code ignored;
+    bool closed = temporary->close_synced();
     if (step == Step::Complete && data_arrived && !final_path) step = Step::Fail;  // an Xmodem sender, no name
     if (step == Step::Complete && data_arrived) {
         if (!closed) {
             display.message("Disk write error");
-        } else if (!rename_without_replacing(temporary->path, *final_path)) {
+        } else if (!temporary->move_to(*final_path)) {
             display.message("File exists");
         } else {
             result.path = final_path;
         }
     }
-    if (!result.path) std::filesystem::remove(temporary->path, ignored);
     if (step == Step::Complete && !data_arrived) result.end_of_batch = true;
     run.set_ok(result.path.has_value());
     return result;

@@ -2,7 +2,11 @@
 not replace) and from zqxfer to rx, which takes SeaLink blocks as plain Xmodem."""
 import os
 import shutil
+import signal
+import socket
+import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -60,6 +64,36 @@ class SealinkBetweenZqxfers(unittest.TestCase):
         with open(kept, "rb") as f:
             self.assertEqual(f.read(), b"keep me")
         self.assertEqual(os.listdir(self.target), ["random.bin"])
+
+    def test_signal_leaves_no_temporary_file(self):
+        big = os.path.join(self.source, "big.bin")
+        with open(big, "wb") as f:
+            f.write(os.urandom(8 * 1024 * 1024))
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                one, two = socket.socketpair()
+                sender = subprocess.Popen([ZQXFER, "send", "-s", big], stdin=one, stdout=one,
+                                          stderr=subprocess.DEVNULL)
+                receiver = subprocess.Popen([ZQXFER, "receive", "-s", self.target], stdin=two, stdout=two,
+                                            stderr=subprocess.DEVNULL)
+                one.close()
+                two.close()
+                try:
+                    deadline = time.monotonic() + 30
+                    while time.monotonic() < deadline:
+                        temporaries = [n for n in os.listdir(self.target) if n.startswith("-ZQ")]
+                        if temporaries and os.path.getsize(os.path.join(self.target, temporaries[0])) > 0:
+                            break
+                        time.sleep(0.02)
+                    self.assertTrue(temporaries, "the receive started")
+                    receiver.send_signal(sig)
+                    self.assertNotEqual(receiver.wait(timeout=20), 0)
+                    self.assertEqual(os.listdir(self.target), [])
+                finally:
+                    for p in (sender, receiver):
+                        if p.poll() is None:
+                            p.kill()
+                        p.wait()
 
 
 @unittest.skipUnless(shutil.which("rx"), "lrzsz not installed")

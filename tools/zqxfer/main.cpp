@@ -29,6 +29,7 @@
 #include "node/transfer_window.h"
 #include "platform/clock.h"
 #include "platform/screen_buffer.h"
+#include "platform/signals.h"
 #include "transfer/ascii.h"
 #include "transfer/device_line.h"
 #include "transfer/sealink.h"
@@ -211,8 +212,9 @@ private:
 int main(int argc, char** argv) {
     Arguments arguments;
     if (!parse(argc, argv, arguments)) return usage();
-    // A peer that goes away shows as a broken line, not as a killed process.
-    ::signal(SIGPIPE, SIG_IGN);
+    // A peer that goes away shows as a broken line, not as a killed process; SIGTERM and SIGHUP
+    // end the transfer as a hang-up does, so a receive leaves no partial or temporary file.
+    zq::platform::install_signal_handlers();
 
     RawTerminal raw_terminal(STDIN_FILENO);
     zq::platform::SystemClock clock;
