@@ -9,7 +9,7 @@ struct Node;
 
 namespace zq::transfer {
 
-// The link stays valid while the node lives.
+// The link stays valid while the node lives; the line rate and settings are those of the moment.
 TransferLink node_link(Node& node);
 
 }  // namespace zq::transfer

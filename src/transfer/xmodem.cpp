@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <system_error>
@@ -219,12 +220,12 @@ std::uint16_t xmodem_send(TransferContext& context, std::string_view) {
     off_t block_offset = 0;  // file position of the block in data
     std::size_t data_length = 0;
     bool read_failed = false;
+    FileFeed feed(fd);
     auto read_block_at = [&](off_t offset) {
-        auto got = fd >= 0 && ::lseek(fd, offset, SEEK_SET) == offset
-                       ? read_full(fd, std::span<std::uint8_t>(data.data(), block_size))
-                       : std::nullopt;
+        auto got = fd >= 0 ? feed.at(static_cast<std::uint64_t>(offset), block_size) : std::nullopt;
         read_failed = !got;
-        data_length = got.value_or(0);
+        data_length = got ? got->size() : 0;
+        if (got) std::copy(got->begin(), got->end(), data.begin());
         block_offset = offset;
     };
     read_block_at(0);

@@ -22,6 +22,12 @@ constexpr std::array<bool, 256> make_escape_table() {
     return table;
 }
 constexpr auto kMustEscape = make_escape_table();
+// The bytes escaped_byte must look at: those always escaped, and CR (escaped after "@").
+constexpr auto kMayEscape = [] {
+    auto table = make_escape_table();
+    table[0x0D] = true;
+    return table;
+}();
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -86,7 +92,18 @@ void FrameWriter::escaped_byte(std::uint8_t byte) {
 
 void FrameWriter::escaped(std::span<const std::uint8_t> bytes) {
     out_.reserve(out_.size() + bytes.size() + bytes.size() / 16 + 16);
-    for (std::uint8_t byte : bytes) escaped_byte(byte);
+    const std::uint8_t* at = bytes.data();
+    const std::uint8_t* end = at + bytes.size();
+    // Runs of bytes that go plain are copied whole; only the rest goes byte by byte.
+    while (at < end) {
+        const std::uint8_t* run = at;
+        while (at < end && !kMayEscape[*at]) ++at;
+        if (at > run) {
+            out_.insert(out_.end(), run, at);
+            last_sent_ = at[-1];
+        }
+        if (at < end) escaped_byte(*at++);
+    }
 }
 
 void FrameWriter::raw(std::span<const std::uint8_t> bytes) {

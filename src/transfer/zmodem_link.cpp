@@ -1,5 +1,7 @@
 #include "transfer/zmodem_link.h"
 
+#include <algorithm>
+
 
 namespace zq::transfer::zmodem {
 
@@ -11,12 +13,19 @@ std::size_t garbage_limit(const TransferLink& link) {
     return 2 * rate;
 }
 
+// Half a second of the line: an answer to trouble waits at most that long behind our output.
+std::size_t gather_bytes(const TransferLink& link) {
+    if (link.line_rate == 0) return kGatherLimit;
+    return std::clamp<std::size_t>(link.line_rate / 20, 1024, kGatherLimit);
+}
+
 }  // namespace
 
 ZmodemLink::ZmodemLink(TransferContext& context, LineChannel& line)
-    : context_(context), line_(line), reader_(garbage_limit(context.link)) {}
+    : context_(context), line_(line), reader_(garbage_limit(context.link)), gather_bytes_(gather_bytes(context.link)) {}
 
 int ZmodemLink::get_header(Header& header) {
+    if (!out_.empty()) flush_out();
     reader_.expect_header();
     for (;;) {
         if (context_.abort_requested()) {
@@ -50,6 +59,7 @@ int ZmodemLink::get_header(Header& header) {
 }
 
 int ZmodemLink::get_data(std::size_t max) {
+    if (!out_.empty()) flush_out();
     reader_.expect_data(max);
     for (;;) {
         int status = 0;
@@ -99,18 +109,22 @@ void ZmodemLink::send_binary_header(int type, const Header& header) {
     flush_out();
 }
 
-void ZmodemLink::send_data(std::span<const std::uint8_t> bytes, std::uint8_t end) {
-    writer_.data(bytes, end, use_crc32_out);
+void ZmodemLink::send_gathered(std::uint8_t end) {
+    if (end == ZCRCG && gathering_ && out_.size() < gather_bytes_) return;
     flush_out();
     if (end == ZCRCW) line_.drain();
+}
+
+void ZmodemLink::send_data(std::span<const std::uint8_t> bytes, std::uint8_t end) {
+    writer_.data(bytes, end, use_crc32_out);
+    send_gathered(end);
 }
 
 void ZmodemLink::send_binary_header_and_data(int type, const Header& header, std::span<const std::uint8_t> bytes,
                                              std::uint8_t end) {
     writer_.binary_header(type, header, use_crc32_out);
     writer_.data(bytes, end, use_crc32_out);
-    flush_out();
-    if (end == ZCRCW) line_.drain();
+    send_gathered(end);
 }
 
 void ZmodemLink::send_raw(std::string_view bytes) {
@@ -119,6 +133,8 @@ void ZmodemLink::send_raw(std::string_view bytes) {
 }
 
 void ZmodemLink::cancel() {
+    // What was gathered is of no use to a receiver about to be cancelled.
+    out_.clear();
     for (int i = 0; i < 8; ++i) {
         line_.send_byte(ZDLE);
         line_.pause_ms(100);
@@ -128,6 +144,7 @@ void ZmodemLink::cancel() {
 }
 
 void ZmodemLink::send_attention(std::span<const std::uint8_t> attention) {
+    if (!out_.empty()) flush_out();
     for (std::uint8_t byte : attention) {
         if (byte == 0xDD) line_.send_break();
         else if (byte == 0xDE) line_.pause_ms(1900);

@@ -20,6 +20,7 @@ inline constexpr int GOTCRCQ = 0x100 + ZCRCQ;
 inline constexpr int GOTCRCW = 0x100 + ZCRCW;
 
 inline constexpr std::size_t kMaxAttention = 1024;
+inline constexpr std::size_t kGatherLimit = 32768;
 
 class ZmodemLink {
 public:
@@ -35,11 +36,19 @@ public:
 
     void send_hex_header(int type, const Header& header);
     void send_binary_header(int type, const Header& header);
+    // A ZCRCG subpacket is gathered with the next ones into one write of up to about half a
+    // second of the line (kGatherLimit on a line without a rate); any other frame, and every
+    // read of the receiver's answer, sends what is gathered first.
     void send_data(std::span<const std::uint8_t> bytes, std::uint8_t end);
     // The header and first subpacket in one write, so streaming needs one system call per block.
     void send_binary_header_and_data(int type, const Header& header, std::span<const std::uint8_t> bytes,
                                      std::uint8_t end);
     void send_raw(std::string_view bytes);
+    // True while gathered subpackets wait to be written.
+    bool output_gathered() const { return !out_.empty(); }
+    // Off after a line hit: a receiver in trouble must hear of every subpacket at once, or the
+    // stale data it drops keeps it asking for positions again.
+    void set_gathering(bool on) { gathering_ = on; }
     // Eight CANs 100 ms apart, then ten backspaces: every receiver and sender takes it as an abort.
     void cancel();
     // DDh sends a break, DEh pauses about two seconds; other bytes go as they are.
@@ -57,12 +66,16 @@ public:
 
 private:
     void flush_out();
+    // Writes the gathered subpackets once they reach the gather size; true when it wrote.
+    void send_gathered(std::uint8_t end);
 
     TransferContext& context_;
     LineChannel& line_;
     FrameReader reader_;
     std::vector<std::uint8_t> out_;
     FrameWriter writer_{out_};
+    std::size_t gather_bytes_;
+    bool gathering_ = true;
 };
 
 }  // namespace zq::transfer::zmodem

@@ -30,38 +30,6 @@ constexpr int kLostAnswers = 3;
 
 enum class FileOutcome { Sent, Skipped, Failed, NotStarted };
 
-// File bytes read in large pieces and handed out block by block.
-class FileFeed {
-public:
-    explicit FileFeed(int fd) : fd_(fd) {}
-    bool seek(std::uint64_t position) {
-        start_ = end_ = 0;
-        return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
-    }
-    // Up to length bytes at the current position; nullopt on a read error.
-    std::optional<std::span<const std::uint8_t>> next(std::size_t length) {
-        if (end_ - start_ < length) {
-            std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
-                      buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
-            end_ -= start_;
-            start_ = 0;
-            auto got = read_full(fd_, std::span<std::uint8_t>(buffer_.data() + end_, buffer_.size() - end_));
-            if (!got) return std::nullopt;
-            end_ += *got;
-        }
-        std::size_t n = std::min(length, end_ - start_);
-        std::span<const std::uint8_t> piece(buffer_.data() + start_, n);
-        start_ += n;
-        return piece;
-    }
-
-private:
-    int fd_;
-    std::array<std::uint8_t, 65536> buffer_{};
-    std::size_t start_ = 0;
-    std::size_t end_ = 0;
-};
-
 struct Sender {
     TransferContext& context;
     LineChannel line;
@@ -138,6 +106,7 @@ bool Sender::reposition(FileFeed& feed, bool count_error) {
     }
     context.display.message("Repositioning...");
     if (count_error) {
+        link.set_gathering(false);
         show(ZRPOS);
         block_len = std::max<std::uint16_t>(kSmallestBlock, block_len / 4);
         ramp_interval = std::min<std::uint16_t>(kLongestRamp, ramp_interval * 2);
@@ -151,6 +120,7 @@ FileOutcome Sender::data_phase(FileFeed& feed, std::uint64_t length) {
     std::uint32_t rate = context.link.line_rate ? context.link.line_rate : 38400;
     block_max = zmodem_block_max(rate, rx_buffer_len);
     block_len = block_max;
+    link.set_gathering(true);
     ramp_interval = 1;
     ramp_count = 0;
     context.window().xfer_block_size = block_len;
@@ -263,7 +233,8 @@ FileOutcome Sender::data_phase(FileFeed& feed, std::uint64_t length) {
                 break;
             }
             // The receiver talks during a stream only when it is in trouble; what it says is
-            // read as a header, not purged.
+            // read as a header, not purged. It is looked for once per write, not per subpacket.
+            if (link.output_gathered()) continue;
             auto trouble = receiver_talking();
             if (!trouble) return FileOutcome::Failed;
             if (*trouble) {

@@ -226,7 +226,9 @@ int main(int argc, char** argv) {
         .clock = clock,
         .window = window,
         .screen = screen,
-        .line_rate = 38400,
+        // A pipe or socket has no line rate: time-outs and block lengths take that of a fast
+        // modem, and Zmodem gathers its subpackets into the largest writes.
+        .line_rate = 0,
         .start_wait_seconds = arguments.wait_seconds > 0 ? arguments.wait_seconds : 90,
     };
 

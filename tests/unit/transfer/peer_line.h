@@ -34,6 +34,7 @@ public:
     void write(std::span<const std::uint8_t> data) override {
         std::string bytes(data.begin(), data.end());
         sent += bytes;
+        ++writes;
         if (peer) give(peer(bytes));
     }
     bool carrier() const override { return carrier_on; }
@@ -43,6 +44,7 @@ public:
 
     Peer peer;
     std::string sent;
+    std::size_t writes = 0;
     std::deque<std::uint8_t> input;
     bool carrier_on = true;
 };

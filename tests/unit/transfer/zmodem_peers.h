@@ -163,6 +163,8 @@ protected:
                 current_.assign(std::min<std::size_t>(resume_at, 1u << 20), 'R');
                 return hex(ZRPOS, position_header(resume_at));
             }
+            // After asking for a position, a receiver drops data until a frame starts there.
+            if (ignoring_) return {};
             current_.append(data.begin(), data.end());
             subpacket_sizes.push_back(data.size());
             subpacket_ends.push_back(event.end);

@@ -42,7 +42,7 @@ struct SendBench : TransferBench {
     std::vector<std::string> contents;
     SendBench() {
         line->peer = std::ref(receiver);
-        node->com.current_rate = 38400;
+        context.link.line_rate = 38400;
     }
     void add(const std::string& name, std::string data) {
         auto path = node.folder.path() / name;
@@ -70,6 +70,19 @@ TEST(ZmodemSend, BatchEachFileItsOwnStartOneFinish) {
     EXPECT_EQ(bench.receiver.subpacket_ends.back(), ZCRCE);
     EXPECT_TRUE(bench.state.transfer_ok);
     EXPECT_EQ(bench.line->sent.substr(0, 3), "rz\r");
+}
+
+TEST(ZmodemSend, StreamedSubpacketsGoOutInFewWrites) {
+    for (std::uint32_t rate : {0u, 38400u}) {
+        SCOPED_TRACE(rate);
+        SendBench bench;
+        bench.context.link.line_rate = rate;  // 0: a socket, gathered up to 32 KiB
+        bench.add("BULK.BIN", pattern(200 * 1024, 8));
+        ASSERT_TRUE(bench.run().all_sent());
+        EXPECT_EQ(bench.receiver.received, bench.contents);
+        EXPECT_EQ(bench.receiver.subpacket_sizes.size(), 201u);
+        EXPECT_LT(bench.line->writes, rate == 0 ? 40u : 130u);
+    }
 }
 
 TEST(ZmodemSend, ReceiverBufferLimitsBlocksAndWaitsEachOne) {
