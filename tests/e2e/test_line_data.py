@@ -135,7 +135,9 @@ class BurstAtTheGraphicsQuestion:
         sender.join(timeout=30)
 
 
-class ListeningLine(BurstAtTheGraphicsQuestion):
+class WaitingNode:
+    """A node on a listening line, waiting for a call."""
+
     protocol = None
     port = None
 
@@ -153,6 +155,8 @@ class ListeningLine(BurstAtTheGraphicsQuestion):
             stop(self.node)
         self.board.cleanup()
 
+
+class ListeningLine(BurstAtTheGraphicsQuestion, WaitingNode):
     def test_bursts_at_the_graphics_question(self):
         for size in BURSTS:
             with self.subTest(burst=size):
@@ -206,24 +210,11 @@ class FrontEndLine(BurstAtTheGraphicsQuestion, unittest.TestCase):
                         node.wait(timeout=30)
 
 
-class Flood(unittest.TestCase):
+class Flood(WaitingNode, unittest.TestCase):
     """500 connections that close at once, then a real caller: the flood leaves no trace."""
 
+    protocol = "telnet"
     port = PORT_BASE + 2
-
-    def setUp(self):
-        self.board = Board({65: "Test Board", 38: "9600"})
-        self.screen = self.board.path("screen.bin")
-        self.node = self.board.start(["ZQ-BBS.CFG"], ZQBBS_COM2=f"telnet:127.0.0.1:{self.port}",
-                                     ZQBBS_SCREEN=self.screen)
-        waiting = wait_for(lambda: (rows := screen_rows(self.screen)) and any("Waiting for Call" in r for r in rows),
-                           timeout=60)
-        self.assertTrue(waiting, "the node never reached its waiting screen")
-
-    def tearDown(self):
-        if self.node.poll() is None:
-            stop(self.node)
-        self.board.cleanup()
 
     def test_real_caller_answered_after_a_flood(self):
         started = time.monotonic()
