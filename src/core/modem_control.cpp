@@ -268,6 +268,7 @@ void hang_up(Node& node, HangUpMode mode) {
     if (!local && io::caller_connected(node)) serial::com_drain_output(node);
 
     if (board) io::set_colour(node, io::kColourReset);
+    node.session.hung_up = true;
     node.call.resumed_call = false;
     delete_drop_files(node);
     io::close_capture_log(node);

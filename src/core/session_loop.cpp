@@ -86,6 +86,7 @@ void serve_call(Node& node) {
     node.session.call_start_text = platform::date_text(node.call.call_start);
     node.limits.seconds_used_earlier = 0;
     node.call.time_allowance = node.call.call_start + kUnlimitedSeconds;
+    node.session.hung_up = false;
     begin_call_records(node);
     node.user.read_messages = false;
 
@@ -103,7 +104,9 @@ void serve_call(Node& node) {
     console::console_clear_caller_area(node);
     console::console_print(node, "\nCaller Hung Up");
     record_call_end(node);
-    if (io::caller_connected(node)) hang_up(node);
+    // However the call ended (goodbye, carrier lost, time-out, time limit, a refused log-on), the
+    // same hang-up closes the capture log, removes the drop files and puts the modem back on hook.
+    if (!node.session.hung_up) hang_up(node);
 }
 
 [[noreturn]] void session_loop(Node& node) {

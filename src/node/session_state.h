@@ -22,6 +22,7 @@ struct SessionState {
     bool show_menu_once = false;          // "?" in expert mode: the menu at the next prompt
     bool directory_mismatch = false;      // file locations changed, databases not rebuilt
     bool call_recorded = false;           // statistics and user log written for this call
+    bool hung_up = false;                 // hang_up has run for this call
     TimedEventState timed_event;
 };
 

@@ -10,6 +10,7 @@
 #include "core/timed_event.h"
 #include "formats/stats_file.h"
 #include "io/caller_output.h"
+#include "node/capture_log.h"
 #include "node/exit.h"
 #include "platform/clock.h"
 #include "users/password.h"
@@ -197,6 +198,61 @@ TEST(SessionLoop, OneCallFromLogonToTheRecords) {
     ASSERT_EQ(stats.size(), formats::StatsRecord::kSize);
     EXPECT_EQ(static_cast<unsigned char>(stats[0]), 1);
     EXPECT_NE(b.caller_log().find("N LOGON MAIL CHECK"), std::string::npos);
+}
+
+// However a call ends, the hang-up runs: the capture log is closed (the next caller's session
+// must not go into the sysop's file), the drop files go and the modem is put back on hook.
+TEST(SessionLoop, EveryEndOfACallHangsUp) {
+    enum class End { Goodbye, TimeOut, TimeLimit, Refused, CarrierLost };
+    struct Case {
+        const char* name;
+        End end;
+        const char* shown;   // what the caller is told before the line drops
+    };
+    const Case cases[] = {
+        {"goodbye", End::Goodbye, "Thanks for calling, ANN OTHER"},
+        {"time-out", End::TimeOut, "Time Out-No Activity for 120 seconds-Disconnect"},
+        {"time limit", End::TimeLimit, "Your Time Limit has been Exceeded for Today"},
+        {"refused", End::Refused, "Please Call Back Tomorrow"},
+        {"carrier lost", End::CarrierLost, "Welcome to "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Board b;
+        formats::UserRecord known = testing::user_named("ANN OTHER", 5);
+        ASSERT_TRUE(users::set_password(known, "SECRET"));
+        known.street.assign("1 MAIN ST");
+        known.city.assign("BOSTON");
+        known.last_call = static_cast<std::uint32_t>(testing::TestNode::kStart - 3600);
+        known.calls_today = c.end == End::Refused ? 5 : 0;
+        b.write_users({known});
+        b->config.level_calls_per_day.fill(5);
+        b->config.level_time_limit.fill(c.end == End::TimeLimit ? 1 : 60);
+        b->config.max_idle_seconds = 120;
+        b->call.caller_name = "System Available";
+        b.write(b.path("DOOR01.SYS"), "a door's drop file\r\n");
+        ASSERT_TRUE(io::start_capture(*b, b.path("CAPTURE.TXT")));
+
+        b.line->reply_to("What is your First Name? ", "ann other\r");
+        b.line->reply_to("Enter Your Password: ", "secret\r");
+        if (c.end != End::Refused) {
+            b.line->reply_to("Which Bulletin", "\r");
+            b.line->reply_to("Depress [Enter]", "\r");
+            b.line->reply_to("Check for New Messages to You (Y/n)? ", "n\r");
+        }
+        if (c.end == End::Goodbye) {
+            b.line->reply_to("> ", "g\r");
+            b.line->reply_to("(Y/N)?  ", "n\r");
+        }
+        if (c.end == End::TimeLimit) b.line->type_at(b.t.clock.monotonic_ms() + 90'000, "t\r");
+        if (c.end == End::CarrierLost) b.line->drop_carrier_after_output(200);
+        serve_call(*b);
+        std::string out = sent(b);
+
+        EXPECT_NE(out.find(c.shown), std::string::npos) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+        EXPECT_FALSE(b->term.capture.active());
+        EXPECT_FALSE(std::filesystem::exists(b.path("DOOR01.SYS")));
+    }
 }
 
 }  // namespace
