@@ -36,14 +36,20 @@ std::optional<std::int64_t> leading_number(std::string_view text) {
     return negative ? -value : value;
 }
 
+// A listing the caller stopped leaves the output suppressed; a question must be seen all the same,
+// on a line of its own.
+void begin_prompt(Node& node) {
+    TerminalState& term = node.term;
+    if (!term.output_suppressed) return;
+    term.output_suppressed = false;
+    put_text(node, "\r\n");
+}
+
 }  // namespace
 
 std::string ask(Node& node, std::string_view prompt, std::size_t maximum, Echo echo) {
     TerminalState& term = node.term;
-    if (term.output_suppressed) {
-        term.output_suppressed = false;
-        put_text(node, "\r\n");
-    }
+    begin_prompt(node);
     put_text(node, prompt);
     int column = static_cast<int>(prompt.size());
 
@@ -102,6 +108,7 @@ std::int32_t ask_number(Node& node, std::string_view prompt, std::int32_t maximu
 }
 
 void wait_for_enter(Node& node) {
+    begin_prompt(node);
     put_text(node, kEnterPrompt);
     while (get_key(node, KeyMode::Wait) != node.term.enter_char) {
     }

@@ -102,5 +102,31 @@ TEST(WaitForEnter, WaitsForEnterOnly) {
     EXPECT_EQ(c.line->output(), "Depress [Enter]\r\n");
 }
 
+// "N" at the pager drops the rest of the listing; the question after it must still be seen.
+TEST(Prompts, ClearTheSuppressionOfAStoppedListing) {
+    struct Case {
+        const char* name;
+        void (*prompt)(Node&);
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"ask", [](Node& n) { ask(n, "Which? ", 10, Echo::Text); }, "\r\nWhich? \r\n"},
+        {"wait_for_enter", [](Node& n) { wait_for_enter(n); }, "\r\nDepress [Enter]\r\n"},
+    };
+    for (const Case& k : cases) {
+        CallerLine c;
+        c->term.screen_length = 4;
+        c.line->type("n\r");
+        for (int i = 0; i < 5; ++i) put_line_paged(*c, "line");
+        ASSERT_TRUE(c->term.output_suppressed) << k.name;
+        flush_output(*c);
+        std::size_t before = c.line->output().size();
+        k.prompt(*c);
+        flush_output(*c);
+        EXPECT_FALSE(c->term.output_suppressed) << k.name;
+        EXPECT_EQ(c.line->output().substr(before), k.shown) << k.name;
+    }
+}
+
 }  // namespace
 }  // namespace zq::io
