@@ -77,6 +77,7 @@ void show_menu(Node& node) {
     if (!io::text_file_exists(node, menu)) return;
     node.term.page_line_count = -30000;
     io::display_file(node, menu);
+    node.term.page_line_count = 0;
 }
 
 }  // namespace
@@ -143,6 +144,8 @@ void bulletin_menu(Node& node) {
         if (number == 0 && letter == 0) return;
         std::string name = io::format_text("BULL%03d", number != 0 ? number : remembered);
         if (letter != 0) name += letter;
+        // Each bulletin pauses by its own screenfuls, whatever the menu or a "C" before it did.
+        node.term.page_line_count = 0;
         io::display_file(node, io::current_text_directory(node) + name);
     }
 }

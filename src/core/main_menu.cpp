@@ -158,10 +158,9 @@ void repair_communications_area(Node& node) {
 }
 
 void show_level_menu(Node& node) {
-    int saved = node.term.page_line_count;
     node.term.page_line_count = -30000;
     io::display_file(node, io::current_text_directory(node) + std::string(menu_file_for_level(node.call.caller_level)));
-    node.term.page_line_count = saved;
+    node.term.page_line_count = 0;
 }
 
 }  // namespace
@@ -210,6 +209,9 @@ void main_menu(Node& node) {
         term.stacked_input.clear();
         io::put_line(node, "Command: " + node.config.command_prompt);
         repair_communications_area(node);
+        // The menu's own lines and a "C" at an earlier pager leave no count behind: each
+        // command's output pauses by its own screenfuls.
+        term.page_line_count = 0;
 
         std::string answer = io::ask(node, expert ? "(? for Menu)> " : "> ", kAnswerLength, io::Echo::Text);
         if (!io::caller_connected(node)) break;

@@ -79,6 +79,29 @@ TEST(Bulletins, PagesFollowTheRememberedNumber) {
     }
 }
 
+// The menu is shown without pauses and a "C" lets one bulletin run on; neither may carry over
+// into the next bulletin, which pauses by screenfuls again.
+TEST(Bulletins, EachBulletinPausesAfreshAfterTheMenuAndAfterContinuous) {
+    BulletinBoard b;
+    std::string long_text;
+    for (int i = 1; i <= 60; ++i) long_text += "line " + std::to_string(i) + "\r\n";
+    b.write(b.path("BULL000"), "THE MENU\r\n");
+    b.write(b.path("BULL001"), long_text);
+    b.write(b.path("BULL002"), long_text);
+    b.line->reply_to("Relist) ? ", "1\r");
+    b.line->reply_to(io::kContinuePrompt, "C");
+    b.line->reply_to("Relist) ? ", "2\r");
+    b.line->reply_to(io::kContinuePrompt, "Y");
+    b.line->reply_to(io::kContinuePrompt, "Y");
+    b.line->reply_to("Relist) ? ", "\r");
+    bulletin_menu(*b);
+    std::string out = b.sent();
+    std::size_t second = out.find("line 1\r\n", out.find("line 60"));
+    ASSERT_NE(second, std::string::npos) << out;
+    EXPECT_EQ(testing::count_of(out.substr(0, second), std::string(io::kContinuePrompt)), 1u);
+    EXPECT_EQ(testing::count_of(out.substr(second), std::string(io::kContinuePrompt)), 2u);
+}
+
 TEST(Bulletins, LevelOneCallersGetNoListOfNewOnes) {
     BulletinBoard b;
     b->call.caller_level = 1;

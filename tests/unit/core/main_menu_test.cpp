@@ -87,6 +87,21 @@ TEST(MainMenu, AnswersTypedAheadReachTheCommand) {
     EXPECT_NE(out.find("THE FIRST BULLETIN"), std::string::npos);
 }
 
+// The menu's own lines are no listing: however many commands the caller gives, the prompt never
+// turns into the pager's question.
+TEST(MainMenu, ThePagerCountStartsAfreshAtEveryPrompt) {
+    MenuBoard b;
+    b->user.record.expert = 1;
+    std::vector<std::string_view> commands(15, "T\r");
+    std::string out;
+    for (std::string_view answer : commands) b.line->reply_to("> ", answer);
+    main_menu(*b);
+    io::flush_output(*b);
+    out = b.line->output();
+    EXPECT_EQ(testing::count_of(out, "Time is:  "), 15u);
+    EXPECT_EQ(out.find(io::kContinuePrompt), std::string::npos);
+}
+
 TEST(MainMenu, TheRecordIsWrittenWhenTheCallerIsGone) {
     MenuBoard b;
     b.run({"x\r"});
