@@ -19,7 +19,10 @@ bool counts_in_statistics(const std::string& name) {
     return others < 2;
 }
 
-void begin_call_records(Node& node) { node.session.call_recorded = false; }
+void begin_call_records(Node& node) {
+    node.session.call_recorded = false;
+    node.session.logoff_online_text.clear();
+}
 
 void record_call_end(Node& node) {
     SessionState& session = node.session;

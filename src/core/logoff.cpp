@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "bulletins/bulletins.h"
 #include "bulletins/session_screens.h"
 #include "core/call_records.h"
 #include "core/door_resume.h"
@@ -22,21 +23,11 @@ namespace zq::core {
 
 namespace {
 
-// The goodbye text changed since the caller's last call (to the minute, as DOS dates it).
-bool changed_since_last_call(Node& node, const std::filesystem::path& path) {
-    std::error_code ec;
-    auto written = std::filesystem::last_write_time(path, ec);
-    if (ec) return false;
-    auto utc = std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::file_clock::to_sys(written).time_since_epoch())
-                   .count();
-    return platform::to_local_seconds(utc) / 60 > node.user.previous_call / 60;
-}
-
+// Shown when it changed since the caller's last call, by the bulletins' rule: to a new caller
+// (level 1) it is always new.
 void show_goodbye(Node& node) {
-    std::string name = node.config.text_path + "GOODBYE";
-    auto path = node.paths.to_host(name);
-    if (node.call.local_session || !changed_since_last_call(node, path)) return;
+    std::string name = io::current_text_directory(node) + "GOODBYE";
+    if (node.call.local_session || bulletins::is_new_since_last_call(node, name) != 1) return;
     // Shown in one piece, as a continuous listing: the caller is leaving and is not asked to go on.
     node.term.page_line_count = -30000;
     io::display_file(node, name);
@@ -64,6 +55,8 @@ void logoff(Node& node) {
     if (answer != 'Y' && answer != 'N' && io::caller_connected(node)) return;
 
     bulletins::show_connect_time(node);
+    // The user log keeps the time the caller was shown, not the later moment it is written.
+    node.session.logoff_online_text = node.session.time_online_text;
     io::put_text(node, io::format_text("\r\nThanks for calling, %s", node.call.caller_name.c_str()));
     delete_drop_files(node);
     show_goodbye(node);
@@ -71,7 +64,7 @@ void logoff(Node& node) {
     hang_up(node);
     std::error_code ignored;
     std::filesystem::remove(chat_file_path(node), ignored);
-    if (node.comm_area) node.comm_area->clear_ring(node.config.modem_port);
+    if (node.comm_area) node.comm_area->clear_node(node.config.modem_port);
 
     if (node.config.front_end_mode) {
         record_call_end(node);

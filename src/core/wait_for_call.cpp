@@ -298,7 +298,7 @@ Answered wait_once(Node& node) {
     serial::com_set_dtr(node, true);
     serial::com_purge_input(node);
     node.com.incoming_call = false;
-    if (node.comm_area) node.comm_area->clear_ring(node.config.modem_port);
+    if (node.comm_area) node.comm_area->clear_node(node.config.modem_port);
     node.user.record = {};
 
     IdleEnd end = idle_loop(node);

@@ -66,7 +66,7 @@ public:
     void write_signature();
     // Zeroes the chat ring and read marks of the node on port (1-8).
     void clear_ring(int port);
-    // What the exit does: ring and read marks zeroed, activity code 0.
+    // Ring and read marks zeroed and activity code 0 (free): while waiting, at log-off and at exit.
     void clear_node(int port);
 
 private:

@@ -19,6 +19,7 @@ struct SessionState {
     std::string call_start_text;          // 24-character date text of call_start
     std::string logoff_text;              // date text stored when the call ended
     std::string time_online_text = "00:00:00";
+    std::string logoff_online_text;       // the connect time the goodbye showed; empty until then
     bool show_menu_once = false;          // "?" in expert mode: the menu at the next prompt
     bool directory_mismatch = false;      // file locations changed, databases not rebuilt
     bool call_recorded = false;           // statistics and user log written for this call

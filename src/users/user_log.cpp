@@ -33,12 +33,18 @@ void trim(Node& node, UserLog& log, const std::filesystem::path& path, std::int6
     platform::replace_file(path, rest);
 }
 
-UserLogRecord call_record(Node& node) {
-    std::int64_t now = node.clock.local_seconds();
-    std::int64_t online = std::max<std::int64_t>(0, now - node.call.call_start);
+// The connect time the goodbye showed the caller; a call that ended without one is timed now.
+std::string time_online(Node& node) {
+    if (!node.session.logoff_online_text.empty()) return node.session.logoff_online_text;
+    std::int64_t online = std::max<std::int64_t>(0, node.clock.local_seconds() - node.call.call_start);
     char online_text[32];
     std::snprintf(online_text, sizeof online_text, "%02" PRId64 ":%02" PRId64 ":%02" PRId64, online / 3600,
                   online / 60 % 60, online % 60);
+    return online_text;
+}
+
+UserLogRecord call_record(Node& node) {
+    std::string online_text = time_online(node);
     UserLogRecord record;
     record.name.assign(node.call.caller_name);
     record.began.assign(platform::date_text(node.call.call_start));

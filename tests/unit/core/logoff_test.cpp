@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/call_records.h"
 #include "fake_modem.h"
 #include "node/com_port.h"
 #include "node/communications_area.h"
@@ -43,6 +44,7 @@ TEST(Logoff, YesOrNoEndsTheCallAnythingElseGoesBack) {
         std::string chat = chat_file_path(*m);
         { std::ofstream(chat) << "JOHN DOE"; }
         m->comm_area->set_byte(chat::CommunicationsArea::kRingOffset + 20, 'X');   // port 2's ring
+        m->comm_area->set_activity(1, chat::Activity::Busy);                         // and its code
         m.modem->caller_reply(kPrompt, c.answer);
         logoff(*m);
         const std::string& sent = m.modem->to_caller;
@@ -53,6 +55,7 @@ TEST(Logoff, YesOrNoEndsTheCallAnythingElseGoesBack) {
         EXPECT_EQ(sent.find("Connect Time: 00:12:34") != std::string::npos, c.ends) << sent;
         EXPECT_EQ(std::filesystem::exists(chat), !c.ends);
         EXPECT_EQ(m->comm_area->byte(chat::CommunicationsArea::kRingOffset + 20), c.ends ? 0 : 'X');
+        EXPECT_EQ(m->comm_area->activity(1), c.ends ? chat::Activity::Free : chat::Activity::Busy) << c.answer;
     }
 }
 
@@ -87,8 +90,11 @@ TEST(Logoff, TheGoodbyeTextIsShownWhenItChangedSinceTheLastCall) {
     struct Case {
         std::int64_t last_call_offset;   // from the file's time
         bool local;
+        int level;
         bool shown;
-    } cases[] = {{-86400, false, true}, {86400, false, false}, {-86400, true, false}};
+    } cases[] = {{-86400, false, 5, true}, {86400, false, 5, false}, {-86400, true, 5, false},
+                 {86400, false, 1, true},   // to a new caller everything is new
+                 {86400, true, 1, false}};
     for (const auto& c : cases) {
         CallerOnLine m;
         std::string path = m.t.folder.dir() + "GOODBYE";
@@ -98,10 +104,36 @@ TEST(Logoff, TheGoodbyeTextIsShownWhenItChangedSinceTheLastCall) {
                        std::chrono::file_clock::to_sys(written).time_since_epoch()).count();
         m->user.previous_call = platform::to_local_seconds(utc) + c.last_call_offset;
         m->call.local_session = c.local;
+        m->call.caller_level = c.level;
         m->config.allow_comments = false;
+        m.modem->caller_reply(kPrompt, "n\r");
         logoff(*m);
-        EXPECT_EQ(m.modem->to_caller.find("COME BACK SOON") != std::string::npos, c.shown) << c.last_call_offset;
+        EXPECT_EQ(m.modem->to_caller.find("COME BACK SOON") != std::string::npos, c.shown)
+            << c.last_call_offset << " level " << c.level;
     }
+}
+
+// The hang-up after the goodbye takes seconds; the log keeps the connect time the caller saw.
+TEST(Logoff, TheUserLogKeepsTheConnectTimeShown) {
+    CallerOnLine m;
+    begin_call_records(*m);
+    m.modem->caller_reply(kPrompt, "n\r");
+    logoff(*m);
+    ASSERT_NE(m.modem->to_caller.find("Connect Time: 00:12:34"), std::string::npos);
+    m.t.clock.advance_ms(5'000);
+    record_call_end(*m);
+    std::ifstream in(m.t.folder.dir() + "ZQ-BBS.LOG", std::ios::binary);
+    std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(log.size(), 120u);
+    EXPECT_EQ(log.substr(60, 8), "00:12:34");
+
+    // A call that ended without the goodbye is timed when it is logged.
+    begin_call_records(*m);
+    record_call_end(*m);
+    in = std::ifstream(m.t.folder.dir() + "ZQ-BBS.LOG", std::ios::binary);
+    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_EQ(log.size(), 240u);
+    EXPECT_NE(log.substr(180, 8), "00:12:34");
 }
 
 TEST(Logoff, AFrontEndNodeEndsAfterTheCall) {
