@@ -67,6 +67,12 @@ std::string boxed(std::string_view inside) {
     return line;
 }
 
+// The built-in screens reach the caller as a display file would, plain for a "C" caller.
+void show_line(Node& node, std::string text) {
+    for (char& c : text) c = static_cast<char>(displayable(node.term, static_cast<std::uint8_t>(c)));
+    put_line(node, text);
+}
+
 }  // namespace
 
 void welcome_banner(Node& node) {
@@ -74,10 +80,10 @@ void welcome_banner(Node& node) {
     std::string line(80, kDouble);
     std::string board(node.config.board_name.substr(0, 36));
     std::string sysop(node.config.sysop_name.substr(0, 34));
-    put_line(node, line);
-    put_line(node, centred(format_text("Welcome to %s", board.c_str()), 78));
-    put_line(node, centred(format_text("Sysop:  %s", sysop.c_str()), 78));
-    put_line(node, line);
+    show_line(node, line);
+    show_line(node, centred(format_text("Welcome to %s", board.c_str()), 78));
+    show_line(node, centred(format_text("Sysop:  %s", sysop.c_str()), 78));
+    show_line(node, line);
 }
 
 void builtin_menu(Node& node) {
@@ -87,10 +93,10 @@ void builtin_menu(Node& node) {
     std::string title = centred(format_text("%s Main Menu", board.c_str()), 35);
     std::string sysop_text = centred(format_text("Sysop: %s", sysop.c_str()), 35);
 
-    put_line(node, rule(kTopLeft, kTopRight));
-    put_line(node, format_text("%c %-35.35s  %c %-35.35s %c", kVertical, title.c_str(), kVertical,
+    show_line(node, rule(kTopLeft, kTopRight));
+    show_line(node, format_text("%c %-35.35s  %c %-35.35s %c", kVertical, title.c_str(), kVertical,
                                      sysop_text.c_str(), kVertical));
-    put_line(node, rule(kLeftTee, kRightTee));
+    show_line(node, rule(kLeftTee, kRightTee));
     for (std::size_t row = 0; row < kColumnLabels.size(); row += 3) {
         std::string inside;
         for (std::size_t column = 0; column < 3 && row + column < kColumnLabels.size(); ++column) {
@@ -98,11 +104,11 @@ void builtin_menu(Node& node) {
             inside += label;
             if (column < 2) inside.append(kColumnWidth - label.size(), ' ');
         }
-        put_line(node, boxed(inside));
+        show_line(node, boxed(inside));
     }
-    put_line(node, rule(kLeftTee, kRightTee));
-    for (std::string_view label : kWideLabels) put_line(node, boxed(label));
-    put_line(node, rule(kBottomLeft, kBottomRight));
+    show_line(node, rule(kLeftTee, kRightTee));
+    for (std::string_view label : kWideLabels) show_line(node, boxed(label));
+    show_line(node, rule(kBottomLeft, kBottomRight));
 }
 
 }  // namespace zq::io

@@ -99,6 +99,10 @@ bool caller_connected(Node& node) {
     return call.connected();
 }
 
+std::uint8_t displayable(const TerminalState& term, std::uint8_t character) {
+    return term.plain_characters && character > 127 ? '!' : character;
+}
+
 void put_char(Node& node, std::uint8_t character) {
     TerminalState& term = node.term;
     if (term.output_suppressed) return;

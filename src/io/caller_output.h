@@ -32,6 +32,10 @@ inline constexpr std::size_t kLineChunk = 1024;
 // gone is noted in the call state here, so every dialogue sees the loss at once.
 bool caller_connected(Node& node);
 
+// A character of a screen as this caller's terminal can take it: "!" for those above 127 when
+// the caller asked for plain characters ("C" at connect).
+std::uint8_t displayable(const TerminalState& term, std::uint8_t character);
+
 // One character to the caller and the local screen (dropped while output is suppressed).
 void put_char(Node& node, std::uint8_t character);
 // Text through put_char, upper-cased for a terminal without lower case; nothing when gone.

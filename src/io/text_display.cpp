@@ -200,7 +200,7 @@ void TextDisplay::character(std::uint8_t byte) {
     const TerminalState& term = node_.term;
     if (byte == 255) byte = ' ';
     if (byte == kSoftReturn) byte = '\r';
-    if (term.plain_characters && byte > 127) byte = '!';
+    byte = displayable(term, byte);
     if (term.force_upper) byte = upper(byte);
     switch (byte) {
     case '\r':

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -59,6 +60,24 @@ TEST(DisplayFile, TheAnsiVariantIsChosenForAnsiCallers) {
         EXPECT_EQ(display_file(*c, folder + name), 0);
         flush_output(*c);
         EXPECT_EQ(c.line->output(), k.seen);
+    }
+}
+
+// A caller who answered "C" gets "!" for characters above 127, from the built-in screens as
+// from a file; everyone else gets the line drawing.
+TEST(DisplayFile, BuiltInScreensFollowThePlainCharacterAnswer) {
+    for (const char* name : {"WELCOME", "MAINMENU"}) {
+        for (bool plain : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (plain ? " plain" : " graphics"));
+            CallerLine c;
+            c->term.plain_characters = plain;
+            display_file(*c, c.t.folder.dir() + name);
+            flush_output(*c);
+            const std::string& out = c.line->output();
+            bool high = std::any_of(out.begin(), out.end(), [](char ch) { return static_cast<unsigned char>(ch) > 127; });
+            EXPECT_EQ(high, !plain);
+            EXPECT_EQ(out.find("!!!!") != std::string::npos, plain);
+        }
     }
 }
 
