@@ -128,14 +128,10 @@ void serve_call(Node& node) {
         }
         wait_for_call(node);
         if (!io::caller_connected(node)) continue;
-        try {
-            serve_call(node);
-        } catch (const ProgramExit&) {
-            // An exit during the call (a front end's exit after the call, a delayed exit on
-            // hang-up, the timed exit) must not lose the call's statistics and log entry.
-            record_call_end(node);
-            throw;
-        }
+        // The exits that end a call (a front end's after the goodbye, the delayed exit at the
+        // hang-up, the timed exit) record it themselves; the sysop's shutdown only saves the
+        // caller's record, and a door's exit leaves the call to go on in the next run.
+        serve_call(node);
         if (node.config.front_end_mode) exit_normal(node);
     }
 }

@@ -1,6 +1,7 @@
 """Whole sessions behind a front end: the node gets the caller's line as an inherited socket and the
 connect rate on its command line, serves one call and exits, and the front end starts it again for
 the next caller. Many nodes share one board; the sysop's keys come from a pipe on stdin."""
+import os
 import random
 import select
 import socket
@@ -328,10 +329,16 @@ class Console(unittest.TestCase):
             if node.poll() is None:
                 node.kill()
                 node.wait()
-        # The shutdown saved the caller's call.
+        # The shutdown saved the caller's call, but an interrupted call is neither logged nor counted.
         _, users = user_records(self.board)
         self.assertEqual(len(users), 1)
         self.assertGreaterEqual(struct.unpack_from("<I", users[0], 48)[0], 1, "the call's time is on the record")
+        log = self.board.path("drive_c", "ZQ-BBS", "ZQ-BBS.LOG")
+        self.assertEqual(os.path.getsize(log) if os.path.exists(log) else 0, 0)
+        stats = self.board.path("drive_c", "ZQ-BBS", "STATS.BBS")
+        with open(stats, "rb") if os.path.exists(stats) else open(os.devnull, "rb") as f:
+            total = f.read(4)
+        self.assertEqual(struct.unpack_from("<I", total)[0] if len(total) == 4 else 0, 0)
 
     def test_recent_callers_paged_while_waiting(self):
         # 100 recent callers in the shared statistics, newest first.
