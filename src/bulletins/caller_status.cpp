@@ -49,14 +49,18 @@ std::optional<std::string> caller_on_node(Node& node, int line) {
 
 }  // namespace
 
+bool sysop_available_by_time(const core::BbsConfig& config, int hhmm) {
+    int start = config.sysop_available_start;
+    int stop = config.sysop_available_stop;
+    if (start == stop) return false;
+    if (start < stop) return hhmm >= start && hhmm <= stop;
+    return hhmm >= start || hhmm <= stop;
+}
+
 bool sysop_is_available(Node& node) {
     if (node.console.sysop_available) return true;
     platform::CalendarTime now = platform::calendar(node.clock.local_seconds());
-    int hhmm = now.hour * 100 + now.minute;
-    int start = node.config.sysop_available_start;
-    int stop = node.config.sysop_available_stop;
-    // Hours that run past midnight (2200 to 0200) wrap.
-    return start <= stop ? hhmm >= start && hhmm < stop : hhmm >= start || hhmm < stop;
+    return sysop_available_by_time(node.config, now.hour * 100 + now.minute);
 }
 
 void caller_status(Node& node) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bulletins/caller_status.h"
 #include "core/call_records.h"
 #include "core/modem_control.h"
 #include "core/timed_event.h"
@@ -95,14 +96,6 @@ std::string_view rate_text(int rate_index) {
     return kRates[rate_index];
 }
 
-bool sysop_available_by_time(const core::BbsConfig& config, int hhmm) {
-    int start = config.sysop_available_start;
-    int stop = config.sysop_available_stop;
-    if (start == stop) return false;
-    if (start < stop) return hhmm >= start && hhmm <= stop;
-    return hhmm >= start || hhmm <= stop;
-}
-
 void check_timed_exit(Node& node) {
     // The same event as the main menu's: whichever sees it first warns, and the warning counts
     // for both.
@@ -167,7 +160,7 @@ void status_area_draw(Node& node) {
 
     int hhmm = platform::calendar(now).hour * 100 + platform::calendar(now).minute;
     std::string_view sysop = console.delayed_exit                                                   ? "DLX "
-                             : console.sysop_available || sysop_available_by_time(config, hhmm) ? "Yes "
+                             : console.sysop_available || bulletins::sysop_available_by_time(config, hhmm) ? "Yes "
                                                                                                   : "No  ";
     std::string_view log = node.term.capture.active() ? "FIL " : console.logging_on ? "Yes " : "No  ";
     paint.text(row, 24, "KeyBoard:  ", Shade::Label);

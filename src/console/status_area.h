@@ -22,8 +22,6 @@ std::uint8_t local_attribute(const Node& node, std::uint16_t code, Shade shade);
 
 // The connect-rate text of a rate index 0-6 ("  300" ... "38400"), five blanks for others.
 std::string_view rate_text(int rate_index);
-// True when hhmm lies in the sysop's configured hours (a window may run past midnight).
-bool sysop_available_by_time(const core::BbsConfig& config, int hhmm);
 
 // Runs the timed-exit check, then draws the status area.
 void status_area_show(Node& node);

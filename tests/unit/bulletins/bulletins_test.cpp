@@ -157,16 +157,19 @@ TEST(CallerStatus, TheCallAndTheOtherNodes) {
 
 TEST(CallerStatus, SysopHours) {
     struct Case {
-        int start, stop, hour;
+        int start, stop, hour, minute;
         bool available;
     };
-    for (const Case& c : {Case{1800, 2200, 19, true}, Case{1800, 2200, 13, false}, Case{2200, 200, 1, true},
-                          Case{2200, 200, 12, false}}) {
+    // The stop minute still counts, as the console's status area shows it.
+    for (const Case& c : {Case{1800, 2200, 19, 0, true}, Case{1800, 2200, 13, 0, false}, Case{2200, 200, 1, 0, true},
+                          Case{2200, 200, 12, 0, false}, Case{1800, 2200, 22, 0, true}, Case{1800, 2200, 22, 1, false},
+                          Case{2200, 200, 2, 0, true}, Case{900, 900, 9, 0, false}}) {
         BulletinBoard b;
         b->config.sysop_available_start = c.start;
         b->config.sysop_available_stop = c.stop;
         platform::CalendarTime t = platform::calendar(testing::TestNode::kStart);
         t.hour = c.hour;
+        t.minute = c.minute;
         b.t.clock.set_local_seconds(platform::local_seconds_of(t));
         EXPECT_EQ(sysop_is_available(*b), c.available) << c.start << "-" << c.stop << " at " << c.hour;
     }

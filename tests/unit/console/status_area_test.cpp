@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bulletins/caller_status.h"
 #include "console_board.h"
 #include "node/console_poll.h"
 #include "node/exit.h"
@@ -141,7 +142,7 @@ TEST(StatusArea, SysopHoursAcrossMidnight) {
     for (const Case& c : cases) {
         config.sysop_available_start = c.start;
         config.sysop_available_stop = c.stop;
-        EXPECT_EQ(sysop_available_by_time(config, c.now), c.available) << c.start << "-" << c.stop << " " << c.now;
+        EXPECT_EQ(bulletins::sysop_available_by_time(config, c.now), c.available) << c.start << "-" << c.stop << " " << c.now;
     }
 }
 
