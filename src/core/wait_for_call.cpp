@@ -36,6 +36,7 @@ constexpr std::size_t kMaxModemText = 79;
 constexpr std::size_t kMaxDoorFile = 4096;
 constexpr std::uint16_t kLocalLogonRate = 9999;
 constexpr int kRedrawEveryMinutes = 10;
+constexpr int kBannerColumns = 51;   // row 0 up to the recent callers' title
 constexpr std::int64_t kSysopCallMs = 90'000;
 constexpr std::int64_t kBellEveryMs = 1000;
 
@@ -196,7 +197,13 @@ IdleEnd idle_loop(Node& node) {
     IdleScreen idle;
     std::int64_t last_activity = clock.monotonic_ms();
     std::int64_t next_minute = last_activity + kMinuteMs;
+    // The waiting screen, but the banner keeps its place on row 0 (left of the recent callers'
+    // title) until the screen is next drawn: at activity, or at its ten-minute redraw.
     show_status_screen(node);
+    if (!has_command_line_rate(node)) {
+        node.screen.fill(0, 0, 0, kBannerColumns - 1, ' ', kIdleAttribute);
+        show_waiting_banner(node);
+    }
 
     while (!caller_on_line(node) &&
            (!has_command_line_rate(node) || node.run.command_line_rate == kLocalLogonRate)) {

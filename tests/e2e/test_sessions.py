@@ -354,7 +354,10 @@ class Console(unittest.TestCase):
                                 env=self.board.env(ZQBBS_SCREEN=self.screen), stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
-            self.assertTrue(wait_for(lambda: "Waiting for Call" in self.rows()[2], timeout=60))
+            # The banner keeps row 0 until the first key or line activity draws the waiting screen.
+            self.assertTrue(wait_for(lambda: self.rows()[0].startswith("ZQ-BBS: Waiting for Call"), timeout=60))
+            time.sleep(1.5)
+            self.assertTrue(self.rows()[0].startswith("ZQ-BBS: Waiting for Call"), self.rows()[0])
             page_up, page_down = b"\x1b[5~", b"\x1b[6~"
             # Each press and the entry then at the top of the list; the pages stop at the first and fifth.
             cases = [(page_down, 19), (page_down, 37), (page_up, 19), (page_up, 1), (page_up, 1),

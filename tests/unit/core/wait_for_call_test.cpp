@@ -48,7 +48,11 @@ TEST(WaitForCall, AnswersARingingCallAtItsConnectRate) {
     ModemNode m;
     std::int64_t start = m.now();
     std::string received;
-    m.modem->at(start + 60'000, [&] { m.modem->say("\r\nRING\r\n"); });
+    std::string idle_top;
+    m.modem->at(start + 60'000, [&] {
+        idle_top = m.screen_row(0);
+        m.modem->say("\r\nRING\r\n");
+    });
     m.modem->at(start + 200'000, [&] {
         received = m.screen_row(2);
         m.modem->connect("CONNECT 2400");
@@ -56,6 +60,7 @@ TEST(WaitForCall, AnswersARingingCallAtItsConnectRate) {
     m.modem->caller_reply("Do You Want Graphics (y/N)? ", "y\r");
     wait_for_call(*m);
 
+    EXPECT_EQ(idle_top.substr(0, 24), "ZQ-BBS: Waiting for Call");   // not yet covered by the waiting screen
     EXPECT_EQ(received.substr(34, 10), "Rcvd: RING");
     EXPECT_EQ(m.modem->commands, (std::vector<std::string>{kOnHook, kInit}));
     EXPECT_TRUE(m->call.carrier);
