@@ -175,10 +175,14 @@ void act(Node& node, SysopAction action, std::uint8_t scan) {
         }
         break;
     case SysopAction::Shell:
-    case SysopAction::UserProgram:
+    case SysopAction::UserProgram: {
+        bool idle = outside_call_and_terminal(node);
         io::sysop_shell(node, action == SysopAction::Shell ? shell_command() : node.config.shell_program);
+        // The modem was taken off hook for the shell: on hook again and initialised for callers.
+        if (idle) core::reset_modem(node);
         redraw_waiting_screen_if_idle(node);
         break;
+    }
     case SysopAction::SysopAvailable:
         console.sysop_available = !console.sysop_available;
         break;

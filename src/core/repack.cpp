@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "core/child_process.h"
+#include "core/modem_control.h"
+#include "io/run_program.h"
 #include "node/com_port.h"
 #include "node/console_poll.h"
 #include "node/console_text.h"
@@ -29,16 +30,8 @@ std::optional<std::string> find_repacker(const std::string& start_directory) {
     };
     for (const char* name : kNames)
         if (auto p = std::filesystem::path(start_directory) / name; runnable(p)) return p.string();
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "";
-    while (!rest.empty()) {
-        auto colon = rest.find(':');
-        std::string_view dir = rest.substr(0, colon);
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        if (dir.empty()) continue;
-        for (const char* name : kNames)
-            if (auto p = std::filesystem::path(dir) / name; runnable(p)) return p.string();
-    }
+    for (const char* name : kNames)
+        if (auto found = io::find_on_path(name)) return found;
     return std::nullopt;
 }
 
@@ -49,7 +42,7 @@ void run_repack(Node& node) {
     auto directory = std::filesystem::current_path(ec);
 
     bool connected = node.call.connected();
-    if (!connected && node.config.modem_off_hook_string != "NONE")
+    if (!connected && !modem_string_disabled(node.config.modem_off_hook_string))
         serial::com_send_modem_string(node, node.config.modem_off_hook_string + '\r', 60, 200);
 
     console::console_clear_screen(node);
@@ -75,8 +68,8 @@ void run_repack(Node& node) {
     }
 
     if (!ec) std::filesystem::current_path(directory, ec);
-    if (!node.call.connected() && node.config.modem_on_hook_string != "NONE")
-        serial::com_send_modem_string(node, node.config.modem_on_hook_string + '\r', 60, 200);
+    // The line was busied for the repack: on hook again and initialised for callers.
+    if (!node.call.connected()) reset_modem(node);
     node.console.redraw_status = true;
 }
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <span>
 
 #include "io/caller_output.h"
@@ -93,6 +95,51 @@ int run_program(Node& node, const std::vector<std::string>& arguments) { return 
 
 int run_command_line(Node& node, std::string_view command_line) {
     return run(node, {"/bin/sh", "-c", std::string(command_line)});
+}
+
+namespace {
+
+bool runnable(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool dos_path(std::string_view name) {
+    return (name.size() >= 2 && name[1] == ':') || name.find('\\') != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> find_on_path(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path != nullptr ? path : "";
+    while (!rest.empty()) {
+        std::size_t colon = rest.find(':');
+        std::string_view folder = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (folder.empty()) continue;
+        if (auto candidate = std::filesystem::path(folder) / name; runnable(candidate)) return candidate.string();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> resolve_program(Node& node, std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    if (dos_path(name)) {
+        std::string_view base = name.substr(name.find_last_of("\\:") + 1);
+        std::vector<std::string> tries{std::string(name)};
+        if (base.find('.') == std::string_view::npos)
+            for (const char* extension : {".COM", ".EXE", ".BAT"}) tries.push_back(std::string(name) + extension);
+        for (const std::string& dos : tries)
+            if (auto host = node.paths.to_host(dos); runnable(host)) return host.string();
+        return std::nullopt;
+    }
+    if (name.find('/') != std::string_view::npos) {
+        if (runnable(std::filesystem::path(name))) return std::string(name);
+        return std::nullopt;
+    }
+    return find_on_path(name);
 }
 
 }  // namespace zq::io

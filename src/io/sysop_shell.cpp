@@ -1,6 +1,7 @@
 #include "io/sysop_shell.h"
 
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "io/caller_output.h"
@@ -31,6 +32,26 @@ bool same_password(std::string_view typed, std::string_view expected) {
 
 bool caller_on_line(Node& node) { return caller_connected(node) && !node.call.local_session; }
 
+bool modem_string_set(std::string_view text) { return !text.empty() && text != "NONE"; }
+
+std::string shell_quoted(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The configured program's first word found as a program (a DOS name through the drive folders),
+// the rest of the line left to the shell as the sysop wrote it; nullopt when it cannot be run.
+std::optional<std::string> runnable_command_line(Node& node, std::string_view command_line) {
+    std::size_t start = command_line.find_first_not_of(' ');
+    if (start == std::string_view::npos) return std::nullopt;
+    command_line.remove_prefix(start);
+    std::size_t end = command_line.find(' ');
+    auto program = resolve_program(node, command_line.substr(0, end));
+    if (!program) return std::nullopt;
+    return shell_quoted(*program) + std::string(end == std::string_view::npos ? "" : command_line.substr(end));
+}
+
 }  // namespace
 
 void sysop_shell(Node& node, std::string_view program, const TerminalModeStatus* terminal) {
@@ -54,12 +75,13 @@ void sysop_shell(Node& node, std::string_view program, const TerminalModeStatus*
         flush_output(node);
     }
     node.clock.sleep_ms(1000);
-    if (!on_line && !terminal_mode && node.config.modem_off_hook_string != "NONE" &&
-        !node.config.modem_off_hook_string.empty())
-        serial::com_send_modem_string(node, node.config.modem_off_hook_string, 60, 200);
+    // Off hook, so that no call arrives while the sysop is away.
+    if (!on_line && !terminal_mode && modem_string_set(node.config.modem_off_hook_string))
+        serial::com_send_modem_string(node, node.config.modem_off_hook_string + '\r', 60, 200);
 
     console::console_clear_screen(node);
-    if (run_command_line(node, program) == -1) {
+    auto command = runnable_command_line(node, program);
+    if (!command || run_command_line(node, *command) == -1) {
         console::console_print(node, format_text("Can't Run %s!\n%s", shown.c_str(), std::string(kHitKey).c_str()));
         wait_console_key(node);
     }
@@ -68,10 +90,7 @@ void sysop_shell(Node& node, std::string_view program, const TerminalModeStatus*
         terminal_status_line(node, *terminal);
         return;
     }
-    if (!on_line) {
-        if (node.config.modem_on_hook_string != "NONE" && !node.config.modem_on_hook_string.empty())
-            serial::com_send_modem_string(node, node.config.modem_on_hook_string, 60, 200);
-    } else {
+    if (on_line) {
         node.clock.sleep_ms(1000);
         put_line(node, "The Sysop has Returned to the BBS.");
         flush_output(node);

@@ -182,6 +182,7 @@ private:
 
 }  // namespace zq::testing
 
+#include "../users/board.h"   // count_of
 #include "console/node_hooks.h"
 #include "test_node.h"
 
@@ -211,11 +212,5 @@ struct ModemNode {
         return text;
     }
 };
-
-inline std::size_t count_of(const std::string& text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
 
 }  // namespace zq::testing

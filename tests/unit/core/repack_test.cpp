@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/repack.h"
+#include "fake_modem.h"
 #include "test_node.h"
 
 namespace zq::core {
@@ -48,6 +49,16 @@ TEST(Repack, MissingRepackerIsReported) {
     run_repack(*t);   // no console keyboard: the "Hit a Key..." wait returns at once
     EXPECT_NE(t->console.transcript.find("Can't Run ZQREPACK!\n"), std::string::npos);
     EXPECT_NE(t->console.transcript.find("Hit a Key..."), std::string::npos);
+}
+
+// The line is busy while the repacker runs; afterwards the modem is on hook and initialised, so
+// the next caller is answered.
+TEST(Repack, WithoutACallerTheModemIsBusiedThenResetForCallers) {
+    testing::ModemNode m;
+    m->run.start_directory = m.t.folder.path().string();
+    ::setenv("PATH", m.t.folder.path().c_str(), 1);
+    run_repack(*m);
+    EXPECT_EQ(m.modem->commands, (std::vector<std::string>{"ATH1M", "ATS0=0HM", "AT&FS0=1S2=255V1X1&D2&C1&T5E1Q0"}));
 }
 
 }  // namespace

@@ -93,7 +93,47 @@ TEST(SysopShell, WithoutACallerTheModemIsTakenOffHookMeanwhile) {
     c->config.modem_on_hook_string = "ATH0";
     c.sysop_types("pw\r");
     sysop_shell(*c, "true");
-    EXPECT_EQ(c.line->output(), "ATH1ATH0");
+    // Back on hook is the modem reset's, after the shell.
+    EXPECT_EQ(c.line->output(), "ATH1\r");
+}
+
+// The configured program is found as a program: a DOS name through the drive folders, a bare name
+// on PATH; one that cannot be run is named on the console instead of leaving a shell's complaint.
+TEST(SysopShell, TheProgramIsFoundOrReportedAsNotRunnable) {
+    struct Case {
+        const char* program;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"C:\\TOOLS\\HELLO one two", true},   // found without regard to case, arguments kept
+        {"C:\\TOOLS\\GREET", true},           // ".COM" added as DOS would
+        {"sh -c exit", true},                   // on PATH
+        {"C:\\COMMAND", false},
+        {"no-such-program-here", false},
+        {"C:\\TOOLS\\NOTEXEC", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.program);
+        CallerLine c;
+        c->config.shell_password = "PW";
+        c->config.modem_off_hook_string = "NONE";
+        auto tools = std::filesystem::path(c->host.drive_folder('C')) / "tools";
+        std::filesystem::create_directories(tools);
+        std::string marker = c.t.folder.dir() + "ran";
+        for (const char* name : {"hello", "GREET.COM", "NOTEXEC"}) {
+            std::ofstream(tools / name) << "#!/bin/sh\necho \"$@\" > '" << marker << "'\n";
+            std::filesystem::permissions(tools / name, std::string_view(name) == "NOTEXEC"
+                                                           ? std::filesystem::perms::owner_read
+                                                           : std::filesystem::perms::owner_all);
+        }
+        c.sysop_types("pw\r");
+        sysop_shell(*c, k.program);
+        bool refused = c->console.transcript.find("Can't Run " + std::string(k.program) + "!") != std::string::npos;
+        EXPECT_EQ(refused, !k.runs);
+        if (k.runs && std::string_view(k.program).starts_with("C:")) {
+            EXPECT_EQ(read_all(marker), std::string_view(k.program).ends_with("two") ? "one two\n" : "\n");
+        }
+    }
 }
 
 TEST(CaptureLog, CopiesWhatTheCallerIsSent) {
