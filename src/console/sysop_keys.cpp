@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bulletins/call_stats.h"
 #include "console/exit_box.h"
 #include "console/status_area.h"
 #include "console/sysop_chat.h"
@@ -12,6 +13,7 @@
 #include "core/modem_control.h"
 #include "io/caller_output.h"
 #include "io/capture_prompt.h"
+#include "io/console_input.h"
 #include "io/sysop_shell.h"
 #include "node/access.h"
 #include "node/capture_log.h"
@@ -133,16 +135,23 @@ void reload_configuration(Node& node) {
     core::LoadOptions options;
     options.command_line_rate = node.run.command_line_rate;
     options.multitasker_present = node.config.multitasker;
+    // The load banner is drawn as at start-up, for the sysop to see what was loaded.
     auto loaded = core::load_configuration(node.paths.to_host(node.run.config_file_name), node.run.config_file_name,
-                                           options, nullptr);
-    console_clear_caller_area(node);
+                                           options, &node.screen);
     if (loaded) {
         core::keep_start_up_buffers(*loaded, node.config);
         node.config = std::move(*loaded);
+        bulletins::read_stats(node);
+        console_refresh(node);
     } else {
-        // The board keeps running on the configuration it has; the sysop sees why.
-        note(node, std::string_view(loaded.error().message).substr(0, 50));
+        // The board keeps running on the configuration it has; the sysop reads why before going on.
+        std::string reason = loaded.error().message;
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+        node.screen.write_text(10, 0, std::string_view(reason).substr(0, platform::ScreenBuffer::kColumns), 0x07);
+        node.screen.write_text(12, 0, "Hit a Key...", 0x07);
+        io::wait_console_key(node);
     }
+    console_clear_caller_area(node);
     node.console.waiting_screen_stale = true;
     redraw_waiting_screen_if_idle(node);
 }

@@ -46,15 +46,19 @@ struct ConsoleBoard : Board {
         t->call.caller_level = 0;
     }
 
-    // STATS.BBS with `count` recent callers "2-CALLER n", newest first.
+    // STATS.BBS with `count` recent callers "2-CALLER n", newest first, and read by the node.
     void write_recent_callers(int count) {
+        write_recent_callers_file_only(count);
+        bulletins::read_stats(*t);
+    }
+    // The same file, as another node leaves it, not yet read by this one.
+    void write_recent_callers_file_only(int count) {
         formats::StatsRecord record;
         for (int i = 0; i < count && i < static_cast<int>(record.recent_callers.size()); ++i)
             record.recent_callers[static_cast<std::size_t>(i)] =
                 formats::recent_caller_entry(2, "CALLER " + std::to_string(i + 1));
         auto bytes = formats::encode_stats(record);
         write(path("STATS.BBS"), std::string(bytes.begin(), bytes.end()));
-        bulletins::read_stats(*t);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/exit_box.h"
+#include "../core/fake_modem.h"
 #include "console_board.h"
 #include "io/caller_input.h"
 #include "io/time_limit.h"
@@ -291,15 +292,32 @@ TEST(SysopKeys, ReloadTakesTheFileOrKeepsTheRunningConfiguration) {
     OnLine b;
     auto lines = core::default_configuration_lines();
     lines[64] = "EDITED BOARD";            // line 65
+    lines[51] = b->config.bbs_path;        // line 52, where STATS.BBS is
     b.write(b.path("ZQ-BBS.CFG"), core::join_configuration_lines(lines));
     b->run.config_file_name = "ZQ-BBS.CFG";
+    b.write_recent_callers(0);
+    b.write_recent_callers_file_only(3);   // another node's calls since start-up
     sysop_key(*b, kAltR);
     EXPECT_EQ(b->config.board_name, "EDITED BOARD");
     EXPECT_TRUE(b->console.waiting_screen_stale);   // on line: drawn when the node next waits
+    EXPECT_EQ(b->stats.record.recent_callers[2], formats::recent_caller_entry(2, "CALLER 3"));   // reloaded too
 
+    // A file that fails keeps the running configuration; the sysop's key ends the wait on its reason.
     b->run.config_file_name = "MISSING.CFG";
+    b.sysop_types("x");
     sysop_key(*b, kAltR);
     EXPECT_EQ(b->config.board_name, "EDITED BOARD");
+    EXPECT_TRUE(b->console.local_keys.empty());
+}
+
+// A shell started between calls leaves the modem on hook and initialised for the next caller.
+TEST(SysopKeys, AShellBetweenCallsResetsTheModemAfterwards) {
+    testing::ModemNode m;
+    m->config.shell_password = "PW";
+    m->config.shell_program = "true";
+    for (char c : std::string_view("pw\r")) m->console.local_keys.push_back(static_cast<std::uint8_t>(c));
+    sysop_key(*m, 105);   // ALT-F2
+    EXPECT_EQ(m.modem->commands, (std::vector<std::string>{"ATH1M", "ATS0=0HM", "AT&FS0=1S2=255V1X1&D2&C1&T5E1Q0"}));
 }
 
 }  // namespace
