@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 #include "bulletins/call_stats.h"
@@ -14,6 +15,7 @@
 #include "node/exit.h"
 #include "node/node.h"
 #include "node/system_services.h"
+#include "platform/liveness_lock.h"
 #include "platform/text.h"
 #include "serial/line_setting.h"
 #include "serial/zqcomm.h"
@@ -38,6 +40,37 @@ void touch_drive(Node& node, const std::string& path) {
     if (path.size() < 2 || path[1] != ':') return;
     struct statvfs ignored{};
     (void)::statvfs(node.host.drive_folder(path[0]).c_str(), &ignored);
+}
+
+constexpr const char* kNodeLockName = "NODES.LCK";
+
+// Two nodes on one port would share a slot of the communications area, its CHAT file and the
+// line; two with one node number their drop files and logs. The second one to start stops here,
+// before it touches any of them. A file system without locks only loses the check.
+void claim_slot_and_node_number(Node& node, chat::CommunicationsArea* area) {
+    const int port = node.config.modem_port;
+    std::string object = area != nullptr ? area->object_path() : std::string();
+    if (!object.empty() && port >= 1 && port <= chat::CommunicationsArea::kSlots) {
+        auto slot = platform::claim_liveness(object, static_cast<std::int64_t>(chat::CommunicationsArea::kSize) + port);
+        if (slot) {
+            node.run.slot_lock = std::move(*slot);
+        } else if (slot.error() == EAGAIN) {
+            node.run.slot_taken_elsewhere = true;
+            char text[80];
+            std::snprintf(text, sizeof text, "Com Port Number %d Already in Use by Another Node - Abort", port);
+            exit_fatal(node, text, ExitCode::PortTooHigh);
+        }
+    }
+    auto number = platform::claim_liveness(node.paths.to_host(node.config.bbs_path, kNodeLockName),
+                                           node.config.node_number);
+    if (number) {
+        node.run.node_number_lock = std::move(*number);
+    } else if (number.error() == EAGAIN) {
+        char text[80];
+        std::snprintf(text, sizeof text, "BBS System Number %d Already in Use by Another Node - Abort",
+                      node.config.node_number);
+        exit_fatal(node, text, ExitCode::ConfigurationEnded);
+    }
 }
 
 }  // namespace
@@ -113,8 +146,10 @@ void start_node(Node& node, const std::vector<std::string>& args) {
 
     // The communications area is machine-local shared memory named after the board's directory.
     std::string board = node.paths.to_host(node.config.bbs_path).string();
-    node.comm_area = chat::CommunicationsArea::open_shared(board, node.host.shm_name);
-    if (!node.comm_area) node.comm_area = chat::CommunicationsArea::open_private();
+    auto area = chat::CommunicationsArea::open_shared(board, node.host.shm_name);
+    if (!area) area = chat::CommunicationsArea::open_private();
+    claim_slot_and_node_number(node, area.get());
+    node.comm_area = std::move(area);
     if (presence.present() && node.comm_area && node.comm_area->has_signature()) {
         char text[96];
         std::snprintf(text, sizeof text, "Communications Area: %s\n", node.comm_area->name().c_str());

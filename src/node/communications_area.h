@@ -51,6 +51,9 @@ public:
     CommunicationsArea& operator=(const CommunicationsArea&) = delete;
 
     const std::string& name() const { return name_; }
+    // The file behind the shared memory (for locks that must be as machine-local as the area);
+    // empty for a private area.
+    std::string object_path() const { return mapped_ ? "/dev/shm" + name_ : std::string(); }
 
     // Single bytes change under other nodes at any moment: every access is atomic.
     std::uint8_t byte(std::size_t offset) const;

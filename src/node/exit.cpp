@@ -30,7 +30,8 @@ namespace zq::core {
         serial::com_restore_vector(node);
     }
 
-    if (node.config.modem_port >= 1 && node.config.modem_port <= 8) {
+    const bool owns_slot = !node.run.slot_taken_elsewhere;
+    if (owns_slot && node.config.modem_port >= 1 && node.config.modem_port <= 8) {
         std::error_code ignored;
         std::filesystem::remove(node.host.start_directory / ("CHAT" + std::to_string(node.config.modem_port - 1)),
                                 ignored);
@@ -40,7 +41,7 @@ namespace zq::core {
     console::console_print(node, text);
     console::console_print(node, "\n");
 
-    if (node.comm_area && node.config.modem_port >= 1 && node.config.modem_port <= 8)
+    if (owns_slot && node.comm_area && node.config.modem_port >= 1 && node.config.modem_port <= 8)
         node.comm_area->clear_node(node.config.modem_port);
 
     node.ems.release();

@@ -7,11 +7,11 @@ namespace zq {
 enum class ExitCode : int {
     Normal = 0,                 // the sysop's terminate commands, front-end mode after a call, delayed exit
     SerialFailure = 1,          // the line cannot be set up or refuses to send
-    ConfigurationEnded = 2,     // the configuration file ends early or names a bad node number
+    ConfigurationEnded = 2,     // the configuration file ends early, names a bad node number or one in use
     ConfigurationMissing = 3,   // the configuration file is not there
     UserFileError = 6,          // the user file cannot be opened or searched
     BufferNotReclaimed = 7,     // the message buffer cannot be had back after running a program
-    PortTooHigh = 8,            // the port number is above what the line driver serves
+    PortTooHigh = 8,            // the port is above what the line driver serves, or another node has it
     ZqcommNotLoaded = 22,       // the resident line driver is asked for but absent
     NoMessageBuffer = 23,       // no memory for the message buffer
     NoDataMemory = 32,          // the board's data block cannot be allocated (30 to 35: memory faults)

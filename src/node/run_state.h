@@ -4,6 +4,7 @@
 #include <string>
 
 #include "node/exit_code.h"
+#include "platform/liveness_lock.h"
 
 namespace zq::core {
 
@@ -20,6 +21,11 @@ struct RunState {
     int zqcomm_kind = 0;                // 0, 4 or 8
     ExitCode exit_code = ExitCode::Normal;  // set before exit_program
     bool port_opened = false;           // the serial port was opened (the exit resets the modem)
+    // Held while the node runs: its slot of the communications area (machine-wide) and its node
+    // number (board-wide). A node refused its slot leaves that slot's shared status alone.
+    platform::LivenessLock slot_lock;
+    platform::LivenessLock node_number_lock;
+    bool slot_taken_elsewhere = false;
 
     // System services.
     Multitasker multitasker = Multitasker::None;
