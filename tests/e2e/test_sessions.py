@@ -88,9 +88,9 @@ def finish(node, timeout=30):
     return node.returncode, out.decode("latin-1")
 
 
-def log_on(line, name, password):
+def log_on(line, name, password, graphics="n"):
     """Logs on or registers, whichever the board asks for, up to the main menu's prompt."""
-    line.answer("Do You Want Graphics (y/N)? ", "n")
+    line.answer("Do You Want Graphics (y/N)? ", graphics)
     line.answer("What is your First Name? ", name)
     answers = {prompt: text for prompt, text in REGISTRATION[1:]}
     answers.update({f"{name.upper()} - Is This Correct (y/N)?": "y", "Enter Your Password: ": password,
