@@ -13,42 +13,16 @@
 #include "platform/clock.h"
 #include "platform/dos_datetime.h"
 #include "temp_tree.h"
+#include "tool_run.h"
 
 namespace zq::files {
 namespace {
 
-struct ProgramRun {
-    int exit_code = -1;
-    std::string out, err;
-};
+using testing::ProgramRun;
 
 ProgramRun run_fileindx(const std::filesystem::path& start, const std::filesystem::path& drive_c,
-                 const std::vector<std::string>& arguments) {
-    std::filesystem::path out = start / "fileindx.out", err = start / "fileindx.err";
-    std::string program = std::string(ZQ_BIN_DIR) + "/fileindx";
-    pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(start.c_str()) != 0) ::_exit(126);
-        int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out_fd, 1);
-        ::dup2(err_fd, 2);
-        ::setenv("ZQBBS_DRIVE_C", drive_c.c_str(), 1);
-        std::vector<char*> argv{program.data()};
-        std::vector<std::string> copies = arguments;
-        for (auto& each : copies) argv.push_back(each.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ProgramRun run;
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    auto o = testing::TempTree::read(out), e = testing::TempTree::read(err);
-    run.out.assign(o.begin(), o.end());
-    run.err.assign(e.begin(), e.end());
-    return run;
+                        const std::vector<std::string>& arguments) {
+    return testing::run_tool("fileindx", start, drive_c, arguments);
 }
 
 // Lines are numbered from 1, as the configuration file counts them.
