@@ -6,6 +6,7 @@
 
 #include "bulletins/bulletins.h"
 #include "bulletins/caller_settings.h"
+#include "bulletins/call_stats.h"
 #include "bulletins/caller_status.h"
 #include "bulletins/news.h"
 #include "bulletins/session_screens.h"
@@ -26,8 +27,10 @@
 #include "node/access.h"
 #include "node/communications_area.h"
 #include "node/node.h"
+#include "stats/statistics_menu.h"
 #include "users/new_caller.h"
 #include "users/user_file.h"
+#include "users/user_log.h"
 
 namespace zq::core {
 namespace {
@@ -51,6 +54,30 @@ void install_command(Node& node) { users::installable_parameters(node); }
 void version_command(Node& node) { bulletins::show_version(node, bulletins::WaitForEnter::Yes); }
 void graphics_command(Node& node) { bulletins::toggle_graphics(node); }
 void help_command(Node& node) { bulletins::help_screens(node); }
+
+void statistics_command(Node& node) {
+    io::NodeDialogue dialogue(node);
+    stats::StatisticsHooks hooks{
+        .refresh =
+            [&node] {
+                bulletins::read_stats(node);
+                const std::string& home = node.config.bbs_path;
+                return stats::StatsSources{
+                    .stats = node.stats.record,
+                    .user_log = node.paths.to_host(home, users::kUserLogName),
+                    .user_file = node.paths.to_host(home, node.config.user_file_name),
+                    .history = node.paths.to_host(home, "HISTORY.DNL"),
+                    .now = node.clock.local_seconds(),
+                    .caller_conferences = node.user.record.conferences,
+                    .caller_level = node.call.caller_level,
+                    .local_session = node.call.local_session,
+                    .backspace = node.term.backspace_char,
+                };
+            },
+        .goodbye = [&node] { logoff(node); },
+    };
+    stats::statistics_menu(dialogue, hooks);
+}
 
 void time_command(Node& node) {
     bulletins::show_time(node);
@@ -121,7 +148,7 @@ void sysop_menu_command(Node& node) {
 constexpr std::array kCommands = [] {
     std::array commands{
         MenuCommand{'!', &news_command},       MenuCommand{'#', &status_command},
-        MenuCommand{'$', &comment_to_sysop},   MenuCommand{'%', &not_available},
+        MenuCommand{'$', &comment_to_sysop},   MenuCommand{'%', &statistics_command},
         MenuCommand{'&', &keyword_command},      MenuCommand{'1', &not_available},
         MenuCommand{'2', &not_available},      MenuCommand{'3', &not_available},
         MenuCommand{'4', &not_available},      MenuCommand{'5', &not_available},
