@@ -31,6 +31,27 @@ REGISTRATION = [
 ]
 
 
+def log_on(port, graphics, first):
+    """Calls the node with the telnet client as Jane Doe: registers on the first call, gives the
+    password on later ones. Returns the caller and its answer(prompt, text)."""
+    caller = pexpect.spawn(f"telnet 127.0.0.1 {port}", encoding="latin-1", timeout=30)
+    if os.environ.get("ZQ_E2E_VERBOSE"):
+        caller.logfile_read = sys.stdout
+
+    def answer(prompt, text):
+        caller.expect_exact(prompt)
+        caller.send(text + "\r")
+
+    answer("Do You Want Graphics (y/N)? ", graphics)
+    answer("What is your First Name? ", "jane doe")
+    if first:
+        for prompt, text in REGISTRATION:
+            answer(prompt, text)
+    else:
+        answer("Enter Your Password: ", "hidden")
+    return caller, answer
+
+
 class TelnetCallers(unittest.TestCase):
     def setUp(self):
         self.board = Board({"board_name": "Test Board", "max_baud_rate": "9600",
@@ -49,21 +70,8 @@ class TelnetCallers(unittest.TestCase):
         self.board.cleanup()
 
     def call(self, first):
-        caller = pexpect.spawn(f"telnet 127.0.0.1 {PORT}", encoding="latin-1", timeout=30)
-        if os.environ.get("ZQ_E2E_VERBOSE"):
-            caller.logfile_read = sys.stdout
-
-        def answer(prompt, text):
-            caller.expect_exact(prompt)
-            caller.send(text + "\r")
-
-        answer("Do You Want Graphics (y/N)? ", "n")
-        answer("What is your First Name? ", "jane doe")
-        if first:
-            for prompt, text in REGISTRATION:
-                answer(prompt, text)
-        else:
-            answer("Enter Your Password: ", "hidden")
+        caller, answer = log_on(PORT, "n", first)
+        if not first:
             caller.expect_exact("Welcome Back!")
         answer("Which Bulletin", "")
         caller.expect_exact("JANE DOE")

@@ -5,13 +5,12 @@ import shutil
 import signal
 import socket
 import subprocess
-import sys
 import tempfile
 import unittest
 
 import pexpect
 
-from test_callers import REGISTRATION
+from test_callers import log_on
 from zqtest import screen_rows, wait_for
 
 SOURCE = os.environ.get("ZQ_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -72,22 +71,8 @@ class DemoBoard(unittest.TestCase):
             node.communicate(timeout=20)
 
     def call(self, port, first):
-        caller = pexpect.spawn(f"telnet 127.0.0.1 {port}", encoding="latin-1", timeout=30)
-        if os.environ.get("ZQ_E2E_VERBOSE"):
-            caller.logfile_read = sys.stdout
-
-        def answer(prompt, text):
-            caller.expect_exact(prompt)
-            caller.send(text + "\r")
-
         # "C": a computer that is no PC; everything it is sent must be plain ASCII.
-        answer("Do You Want Graphics (y/N)? ", "c")
-        answer("What is your First Name? ", "jane doe")
-        if first:
-            for prompt, text in REGISTRATION:
-                answer(prompt, text)
-        else:
-            answer("Enter Your Password: ", "hidden")
+        caller, answer = log_on(port, "c", first)
         # A level 1 caller is shown every news file.
         caller.expect_exact("News: the demonstration board is up.")
         answer("Depress [Enter]", "")
