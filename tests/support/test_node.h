@@ -1,9 +1,6 @@
 #pragma once
 // A node for tests: a temporary board folder, a virtual clock and the default configuration with
 // its paths pointed into the folder.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,27 +9,9 @@
 #include "node/config_loader.h"
 #include "node/node.h"
 #include "platform/clock.h"
+#include "temp_folder.h"
 
 namespace zq::testing {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zqbbs-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string dir() const { return path_.string() + "/"; }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct TestNode {
     // 2026-12-23 13:51:59 local time.

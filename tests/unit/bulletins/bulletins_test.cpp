@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "../users/board.h"
+#include "board.h"
 #include "bulletins/bulletins.h"
 #include "bulletins/caller_status.h"
 #include "bulletins/news.h"
 #include "io/caller_log.h"
 #include "io/caller_output.h"
 #include "platform/clock.h"
+#include "text_matchers.h"
 
 namespace zq::bulletins {
 namespace {
@@ -56,9 +57,9 @@ TEST(Bulletins, TheListStopsAtTheFirstMissingNumber) {
     b.line->reply_to("? ", "\r");
     bulletin_menu(*b);
     std::string out = b.sent();
-    EXPECT_NE(out.find("The Following Bulletins or Areas are New or Changed:   1     2     2A \r\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("BULL004"), std::string::npos);   // still read when asked for
-    EXPECT_NE(b.caller_log().find("4 BLTN"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("The Following Bulletins or Areas are New or Changed:   1     2     2A \r\n"));
+    EXPECT_THAT(out, ::testing::HasSubstr("BULL004"));   // still read when asked for
+    EXPECT_THAT(b.caller_log(), ::testing::HasSubstr("4 BLTN"));
 }
 
 TEST(Bulletins, PagesFollowTheRememberedNumber) {
@@ -75,7 +76,7 @@ TEST(Bulletins, PagesFollowTheRememberedNumber) {
         for (const std::string& answer : c.answers) b.line->reply_to("? ", answer);
         b.line->reply_to("? ", "\r");
         bulletin_menu(*b);
-        EXPECT_NE(b.sent().find(c.shown), std::string::npos) << c.shown;
+        EXPECT_THAT(b.sent(), ::testing::HasSubstr(c.shown)) << c.shown;
     }
 }
 
@@ -107,7 +108,7 @@ TEST(Bulletins, LevelOneCallersGetNoListOfNewOnes) {
     b->call.caller_level = 1;
     b.write(b.path("BULL001"), "one");
     list_new_bulletins(*b);
-    EXPECT_EQ(b.sent().find("New or Changed"), std::string::npos);
+    EXPECT_THAT(b.sent(), ::testing::Not(::testing::HasSubstr("New or Changed")));
 }
 
 TEST(News, AfterLogonOnlyTheNewOnesAndOnRequestAll) {
@@ -116,19 +117,19 @@ TEST(News, AfterLogonOnlyTheNewOnesAndOnRequestAll) {
     b.write(b.path("NEWS003"), "THIRD NEWS\r\n");
     b->user.previous_call = b.changed_at("NEWS001") + 120;   // called since they were written
     show_news(*b, false);
-    EXPECT_EQ(b.sent().find("NEWS"), std::string::npos);
+    EXPECT_THAT(b.sent(), ::testing::Not(::testing::HasSubstr("NEWS")));
 
     b.line->type("\r\r");
     show_news(*b, true);
     std::string out = b.sent();
-    EXPECT_NE(out.find("FIRST NEWS"), std::string::npos);
-    EXPECT_NE(out.find("THIRD NEWS"), std::string::npos);
-    EXPECT_EQ(out.find("No News Found"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("FIRST NEWS"));
+    EXPECT_THAT(out, ::testing::HasSubstr("THIRD NEWS"));
+    EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("No News Found")));
 
     BulletinBoard empty;
     empty.line->type("\r");
     show_news(*empty, true);
-    EXPECT_NE(empty.sent().find("No News Found"), std::string::npos);
+    EXPECT_THAT(empty.sent(), ::testing::HasSubstr("No News Found"));
 }
 
 TEST(CallerStatus, TheCallAndTheOtherNodes) {
@@ -149,10 +150,10 @@ TEST(CallerStatus, TheCallAndTheOtherNodes) {
                              "Member of Conference(s): ", "You are Caller Number:   ", "1234",
                              "Maximum Calls per Day:   ", "Caller on Node 1:        ", "BOB JONES",
                              "Tue Dec 22 10:00:00 2026", "Connect Time: "})
-        EXPECT_NE(out.find(text), std::string::npos) << text;
-    EXPECT_NE(out.find("2 5"), std::string::npos);
-    EXPECT_EQ(out.find("Subscription Expires"), std::string::npos);
-    EXPECT_EQ(out.find("Sysop is Available"), std::string::npos);
+        EXPECT_THAT(out, ::testing::HasSubstr(text)) << text;
+    EXPECT_THAT(out, ::testing::HasSubstr("2 5"));
+    EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("Subscription Expires")));
+    EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("Sysop is Available")));
 }
 
 TEST(CallerStatus, SysopHours) {

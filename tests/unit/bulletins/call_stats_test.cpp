@@ -3,30 +3,19 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "bulletins/call_stats.h"
 #include "formats/stats_file.h"
 #include "node/config_defaults.h"
 #include "node/config_loader.h"
+#include "test_files.h"
 #include "test_node.h"
 
 namespace zq::bulletins {
 namespace {
 
 using formats::StatsRecord;
-
-std::vector<std::uint8_t> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string entry(const StatsRecord& record, std::size_t i) {
     const auto& e = record.recent_callers[i];
@@ -46,7 +35,9 @@ void end_call(testing::TestNode& t, const std::string& name, int rate_index) {
     ASSERT_TRUE(write_stats(*t));
 }
 
-StatsRecord on_disk(testing::TestNode& t) { return formats::decode_stats(read_bytes(t.folder.dir() + "STATS.BBS")); }
+StatsRecord on_disk(testing::TestNode& t) {
+    return formats::decode_stats(zq::testing::read_bytes(t.folder.dir() + "STATS.BBS"));
+}
 
 TEST(CallStats, TheEarlierLayoutIsReadAndRewrittenInTheCurrentOne) {
     testing::TestNode t;
@@ -62,12 +53,12 @@ TEST(CallStats, TheEarlierLayoutIsReadAndRewrittenInTheCurrentOne) {
     old.recent_callers[0] = formats::recent_caller_entry(1, "OLD CALLER");
     auto bytes = formats::encode_earlier_stats(old);
     bytes.resize(560);
-    write_bytes(t.folder.dir() + "STATS.BBS", bytes);
+    zq::testing::write_bytes(t.folder.dir() + "STATS.BBS", bytes);
 
     join_board(t, t.folder.dir(), 1, 2);
     end_call(t, "new caller", 2);
 
-    auto file = read_bytes(t.folder.dir() + "STATS.BBS");
+    auto file = zq::testing::read_bytes(t.folder.dir() + "STATS.BBS");
     ASSERT_EQ(file.size(), 3184u);
     StatsRecord now = formats::decode_stats(file);
     EXPECT_EQ(now.total_calls, 1001u);
@@ -89,13 +80,13 @@ TEST(CallStats, AcknowledgementsAreWrittenWhereTheEarlierLayoutKeepsThem) {
     for (std::size_t i = 0; i < formats::kEarlierRecentCallers; ++i)
         old.recent_callers[i] = formats::recent_caller_entry(3, "CALLER " + std::to_string(i));
     auto bytes = formats::encode_earlier_stats(old);   // 660 bytes
-    write_bytes(t.folder.dir() + "STATS.BBS", bytes);
+    zq::testing::write_bytes(t.folder.dir() + "STATS.BBS", bytes);
 
     join_board(t, t.folder.dir(), 2, 2);
     ASSERT_TRUE(read_stats(*t));
     EXPECT_FALSE(t->stats.new_comments);
 
-    auto after = read_bytes(t.folder.dir() + "STATS.BBS");
+    auto after = zq::testing::read_bytes(t.folder.dir() + "STATS.BBS");
     ASSERT_EQ(after.size(), bytes.size());
     EXPECT_EQ(after[561], 0);
     // Offset 84 lies in the recent callers of this layout: untouched.
@@ -219,7 +210,7 @@ TEST(CallStats, TwoProcessesLoseNoCallAndNoCaller) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    auto bytes = read_bytes(folder.dir() + "STATS.BBS");
+    auto bytes = zq::testing::read_bytes(folder.dir() + "STATS.BBS");
     ASSERT_EQ(bytes.size(), 3184u);
     StatsRecord r = formats::decode_stats(bytes);
     EXPECT_EQ(r.total_calls, 2u * kCalls);

@@ -2,9 +2,10 @@
 
 #include <fstream>
 
-#include "../io/caller_line.h"
+#include "caller_line.h"
 #include "bulletins/caller_settings.h"
 #include "io/caller_output.h"
+#include "text_matchers.h"
 
 namespace zq::bulletins {
 namespace {
@@ -69,9 +70,9 @@ TEST(CallerSettings, HelpScreens) {
     help_screens(*c);
     io::flush_output(*c);
     const std::string& out = c.line->output();
-    EXPECT_NE(out.find("Help on files\r\n"), std::string::npos);
-    EXPECT_NE(out.find("\r\nCant find HELP/!"), std::string::npos);
-    EXPECT_NE(out.find("\r\nCant find HELPZ!"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("Help on files\r\n"));
+    EXPECT_THAT(out, ::testing::HasSubstr("\r\nCant find HELP/!"));
+    EXPECT_THAT(out, ::testing::HasSubstr("\r\nCant find HELPZ!"));
     EXPECT_EQ(testing::count_of(out, prompt), 4u);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "../users/board.h"
+#include "board.h"
 #include "bulletins/call_stats.h"
 #include "console/node_hooks.h"
 #include "formats/stats_file.h"

@@ -7,6 +7,7 @@
 #include "node/console_poll.h"
 #include "node/exit.h"
 #include "platform/clock.h"
+#include "text_matchers.h"
 
 namespace zq::console {
 namespace {
@@ -188,9 +189,9 @@ TEST(StatusArea, TheTimedExitWarnsThenSavesTheCallerAndEnds) {
     b.t.clock.advance_ms(10 * 60 * 1000);           // 14:01
     b.line->type("\r");
     status_area_show(*b);
-    EXPECT_NE(b.line->output().find("Warning: System Shutdown in Three Minutes for Timed Event\a"), std::string::npos);
+    EXPECT_THAT(b.line->output(), ::testing::HasSubstr("Warning: System Shutdown in Three Minutes for Timed Event\a"));
     status_area_show(*b);                           // within the three minutes nothing more
-    EXPECT_EQ(b.line->output().find("System Shutdown Time Reached"), std::string::npos);
+    EXPECT_THAT(b.line->output(), ::testing::Not(::testing::HasSubstr("System Shutdown Time Reached")));
 
     b.t.clock.advance_ms(181 * 1000);
     b.line->drop_carrier_after_output(40);     // the modem lets go once the line is dropped
@@ -200,7 +201,7 @@ TEST(StatusArea, TheTimedExitWarnsThenSavesTheCallerAndEnds) {
     } catch (const core::ProgramExit& exit) {
         EXPECT_EQ(exit.code, ExitCode::AutoExit);
     }
-    EXPECT_NE(b.line->output().find("System Shutdown Time Reached\a"), std::string::npos);
+    EXPECT_THAT(b.line->output(), ::testing::HasSubstr("System Shutdown Time Reached\a"));
     ASSERT_EQ(b.users().size(), 1u);
     EXPECT_EQ(b.users()[0].name.text(), "JOHN Q SMITHERSONS");
     EXPECT_FALSE(b->call.connected());

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "console/exit_box.h"
-#include "../core/fake_modem.h"
+#include "fake_modem.h"
 #include "console_board.h"
 #include "io/caller_input.h"
 #include "io/time_limit.h"
 #include "node/config_defaults.h"
 #include "node/console_poll.h"
 #include "node/exit.h"
+#include "text_matchers.h"
 
 namespace zq::console {
 namespace {
@@ -185,7 +186,7 @@ TEST(SysopKeys, TheExitBoxAnsweredYesSavesTheCallerAndEndsWith99) {
         b->limits.seconds_used_earlier = 300;
         b.sysop_types(answer);
         EXPECT_EQ(exit_code_of([&] { sysop_key(*b, kAltX); }), 99) << answer;
-        EXPECT_NE(b->console.transcript.find("ALT-X Shutdown Request"), std::string::npos);
+        EXPECT_THAT(b->console.transcript, ::testing::HasSubstr("ALT-X Shutdown Request"));
         ASSERT_EQ(b.users().size(), 1u);
         EXPECT_EQ(b.users()[0].name.text(), "JOHN DOE");
         EXPECT_EQ(b.users()[0].seconds_today, 420u);
@@ -208,7 +209,7 @@ TEST(SysopKeys, DelayedExitKeyBetweenCallsEndsNormally) {
     testing::ConsoleBoard b;
     b.waiting();
     EXPECT_EQ(exit_code_of([&] { sysop_key(*b, kAltD); }), 0);
-    EXPECT_NE(b->console.transcript.find("Normal Exit"), std::string::npos);
+    EXPECT_THAT(b->console.transcript, ::testing::HasSubstr("Normal Exit"));
 }
 
 TEST(SysopKeys, ResetTimeUsedAndForceOff) {
@@ -230,7 +231,7 @@ TEST(SysopKeys, ResetTimeUsedAndForceOff) {
     EXPECT_EQ(b.text_at(23, 55, 9), "00:00:00 ");
     EXPECT_EQ(io::check_time_limit(*b), 0);
     EXPECT_FALSE(b->call.connected());
-    EXPECT_NE(b.line->output().find("Your Time Limit has been Exceeded for Today"), std::string::npos);
+    EXPECT_THAT(b.line->output(), ::testing::HasSubstr("Your Time Limit has been Exceeded for Today"));
 }
 
 TEST(SysopKeys, HangUpSavesTheCallerAndDropsTheLine) {
@@ -270,8 +271,8 @@ TEST(SysopKeys, ChatUntilEitherSideQuits) {
         sysop_key(*b, kAltC);
         const std::string& sent = b.line->output();
         EXPECT_EQ(sent.rfind("\r\nThe Sysop is Interrupting You", 0), 0u) << sent;
-        EXPECT_NE(sent.find(c.shown), std::string::npos) << sent;
-        EXPECT_NE(sent.find("\r\nExit Chat Mode"), std::string::npos);
+        EXPECT_THAT(sent, ::testing::HasSubstr(c.shown)) << sent;
+        EXPECT_THAT(sent, ::testing::HasSubstr("\r\nExit Chat Mode"));
         EXPECT_FALSE(b->console.chat_mode);
         EXPECT_FALSE(b->chat_screen.split);
         EXPECT_TRUE(b->console.keyboard_on);

@@ -4,6 +4,7 @@
 
 #include "fake_modem.h"
 #include "node/com_port.h"
+#include "text_matchers.h"
 
 namespace zq::core {
 namespace {
@@ -117,7 +118,7 @@ TEST(GreetCaller, AResumedCallTakesTheGraphicsFromTheDoorFile) {
     m->call.resumed_call = true;
     greet_caller(*m, false, 'G');
     EXPECT_TRUE(m->term.ansi_on);
-    EXPECT_EQ(m.modem->to_caller.find(kGraphicsQuestion), std::string::npos);
+    EXPECT_THAT(m.modem->to_caller, ::testing::Not(::testing::HasSubstr(kGraphicsQuestion)));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "node/com_port.h"
 #include "node/communications_area.h"
 #include "node/exit.h"
+#include "test_files.h"
+#include "text_matchers.h"
 
 namespace zq::core {
 namespace {
@@ -48,8 +50,8 @@ TEST(Logoff, YesOrNoEndsTheCallAnythingElseGoesBack) {
         m.modem->caller_reply(kPrompt, c.answer);
         logoff(*m);
         const std::string& sent = m.modem->to_caller;
-        EXPECT_NE(sent.find("Answering with other than \"Y\" or \"N\" returns to BBS:"), std::string::npos);
-        EXPECT_NE(sent.find(kPrompt), std::string::npos);
+        EXPECT_THAT(sent, ::testing::HasSubstr("Answering with other than \"Y\" or \"N\" returns to BBS:"));
+        EXPECT_THAT(sent, ::testing::HasSubstr(kPrompt));
         EXPECT_EQ(m.hung_up(), c.ends) << c.answer;
         EXPECT_EQ(sent.find("Thanks for calling, JOHN DOE") != std::string::npos, c.ends) << c.answer;
         EXPECT_EQ(sent.find("Connect Time: 00:12:34") != std::string::npos, c.ends) << sent;
@@ -119,19 +121,17 @@ TEST(Logoff, TheUserLogKeepsTheConnectTimeShown) {
     begin_call_records(*m);
     m.modem->caller_reply(kPrompt, "n\r");
     logoff(*m);
-    ASSERT_NE(m.modem->to_caller.find("Connect Time: 00:12:34"), std::string::npos);
+    ASSERT_THAT(m.modem->to_caller, ::testing::HasSubstr("Connect Time: 00:12:34"));
     m.t.clock.advance_ms(5'000);
     record_call_end(*m);
-    std::ifstream in(m.t.folder.dir() + "ZQ-BBS.LOG", std::ios::binary);
-    std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string log = zq::testing::read_text(m.t.folder.dir() + "ZQ-BBS.LOG");
     ASSERT_EQ(log.size(), 120u);
     EXPECT_EQ(log.substr(60, 8), "00:12:34");
 
     // A call that ended without the goodbye is timed when it is logged.
     begin_call_records(*m);
     record_call_end(*m);
-    in = std::ifstream(m.t.folder.dir() + "ZQ-BBS.LOG", std::ios::binary);
-    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    log = zq::testing::read_text(m.t.folder.dir() + "ZQ-BBS.LOG");
     ASSERT_EQ(log.size(), 240u);
     EXPECT_NE(log.substr(180, 8), "00:12:34");
 }

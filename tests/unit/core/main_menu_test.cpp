@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "../users/board.h"
+#include "board.h"
 #include "console/node_hooks.h"
 #include "core/main_menu.h"
 #include "io/caller_output.h"
 #include "io/not_available.h"
+#include "text_matchers.h"
 #include "users/password.h"
 
 namespace zq::core {
@@ -53,22 +54,22 @@ TEST(MainMenu, CommandsAllowedByListLevelAndDoors) {
 TEST(MainMenu, RefusedLetterAnsweredInvalidExceptForSysops) {
     MenuBoard b;
     std::string out = b.run({"E\r"});
-    EXPECT_NE(out.find("Invalid Request"), std::string::npos);
-    EXPECT_NE(out.find("Command: A,B,G,T,X,"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("Invalid Request"));
+    EXPECT_THAT(out, ::testing::HasSubstr("Command: A,B,G,T,X,"));
 
     MenuBoard sysop;
     sysop->call.caller_level = 9;
     out = sysop.run({"E\r"});
-    EXPECT_EQ(out.find("Invalid Request"), std::string::npos);
-    EXPECT_NE(out.find(io::kNotAvailableText), std::string::npos);
-    EXPECT_NE(sysop.caller_log().find("E MN"), std::string::npos);
+    EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("Invalid Request")));
+    EXPECT_THAT(out, ::testing::HasSubstr(io::kNotAvailableText));
+    EXPECT_THAT(sysop.caller_log(), ::testing::HasSubstr("E MN"));
 }
 
 TEST(MainMenu, ExpertSeesTheMenuOnlyAfterAQuestionMark) {
     MenuBoard b;
     b->user.record.expert = 1;
     std::string out = b.run({"?\r"});
-    EXPECT_NE(out.find("(? for Menu)> "), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("(? for Menu)> "));
     // The built-in menu stands in for the missing MAINMENU, once, after the "?".
     EXPECT_EQ(testing::count_of(out, "Main Menu"), 1u);
     EXPECT_GT(out.find("Main Menu"), out.find("(? for Menu)> "));
@@ -76,7 +77,7 @@ TEST(MainMenu, ExpertSeesTheMenuOnlyAfterAQuestionMark) {
     MenuBoard novice;
     out = novice.run({"\r"});
     EXPECT_GE(testing::count_of(out, "Main Menu"), 2u);
-    EXPECT_EQ(out.find("(? for Menu)"), std::string::npos);
+    EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("(? for Menu)")));
 }
 
 TEST(MainMenu, AnswersTypedAheadReachTheCommand) {
@@ -84,7 +85,7 @@ TEST(MainMenu, AnswersTypedAheadReachTheCommand) {
     b.write(b.path("BULL000"), "THE BULLETIN MENU\r\n");
     b.write(b.path("BULL001"), "THE FIRST BULLETIN\r\n");
     std::string out = b.run({"b;1\r"});
-    EXPECT_NE(out.find("THE FIRST BULLETIN"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("THE FIRST BULLETIN"));
 }
 
 // The menu's own lines are no listing: however many commands the caller gives, the prompt never
@@ -99,7 +100,7 @@ TEST(MainMenu, ThePagerCountStartsAfreshAtEveryPrompt) {
     io::flush_output(*b);
     out = b.line->output();
     EXPECT_EQ(testing::count_of(out, "Time is:  "), 15u);
-    EXPECT_EQ(out.find(io::kContinuePrompt), std::string::npos);
+    EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr(io::kContinuePrompt)));
 }
 
 TEST(MainMenu, TheRecordIsWrittenWhenTheCallerIsGone) {

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "core/repack.h"
 #include "fake_modem.h"
+#include "test_files.h"
 #include "test_node.h"
+#include "text_matchers.h"
 
 namespace zq::core {
 namespace {
@@ -35,10 +36,7 @@ TEST(Repack, RunsTheRepackerWithItsArgumentsAndNoShell) {
     t->config.repack_purge_level = 1000;
     EXPECT_EQ(find_repacker(t->run.start_directory), script);
     run_repack(*t);
-    std::ifstream in(record);
-    std::stringstream got;
-    got << in.rdbuf();
-    EXPECT_EQ(got.str(), "[A B;$(x).CFG]\n[-D]\n[-P1000]\n");
+    EXPECT_EQ(zq::testing::read_text(record), "[A B;$(x).CFG]\n[-D]\n[-P1000]\n");
 }
 
 TEST(Repack, MissingRepackerIsReported) {
@@ -47,8 +45,8 @@ TEST(Repack, MissingRepackerIsReported) {
     ::setenv("PATH", t.folder.path().c_str(), 1);
     EXPECT_FALSE(find_repacker(t->run.start_directory));
     run_repack(*t);   // no console keyboard: the "Hit a Key..." wait returns at once
-    EXPECT_NE(t->console.transcript.find("Can't Run ZQREPACK!\n"), std::string::npos);
-    EXPECT_NE(t->console.transcript.find("Hit a Key..."), std::string::npos);
+    EXPECT_THAT(t->console.transcript, ::testing::HasSubstr("Can't Run ZQREPACK!\n"));
+    EXPECT_THAT(t->console.transcript, ::testing::HasSubstr("Hit a Key..."));
 }
 
 // The line is busy while the repacker runs; afterwards the modem is on hook and initialised, so

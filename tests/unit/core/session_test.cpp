@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "../users/board.h"
+#include "board.h"
 #include "bulletins/session_screens.h"
 #include "core/call_records.h"
 #include "core/main_menu.h"
@@ -13,6 +13,7 @@
 #include "node/capture_log.h"
 #include "node/exit.h"
 #include "platform/clock.h"
+#include "text_matchers.h"
 #include "users/password.h"
 
 namespace zq::core {
@@ -76,7 +77,7 @@ TEST(TimedEvent, WarnsAtTheFirstPromptAndShutsDownThreeMinutesLater) {
     std::string out = sent(b);
     EXPECT_EQ(testing::count_of(out, "Warning: System Shutdown in Three Minutes for Timed Event"), 1u);
     EXPECT_EQ(testing::count_of(out, "Time is:  "), 2u);   // both commands ran
-    EXPECT_NE(out.find("System Shutdown Time Reached"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("System Shutdown Time Reached"));
     // The call is saved and logged before the program ends.
     ASSERT_EQ(b.users().size(), 1u);
     EXPECT_EQ(b.read(b.path("ZQ-BBS.LOG")).size(), 120u);
@@ -136,11 +137,11 @@ TEST(SessionScreens, TimeTexts) {
     bulletins::show_connect_time(*b);
     bulletins::show_time(*b);
     std::string out = sent(b);
-    EXPECT_NE(out.find("Time Remaining: 01:01:01"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("Time Remaining: 01:01:01"));
     EXPECT_EQ(testing::count_of(out, "DIRECTORY MISMATCH/7"), 1u);
-    EXPECT_NE(out.find("Connect Time: 01:02:05"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("Connect Time: 01:02:05"));
     EXPECT_EQ(b->session.time_online_text, "01:02:05");
-    EXPECT_NE(out.find("Time is:  " + platform::date_text(b.t.clock.local_seconds())), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("Time is:  " + platform::date_text(b.t.clock.local_seconds())));
 }
 
 TEST(SessionLoop, WithoutAMessageBufferTheNodeStops) {
@@ -152,7 +153,7 @@ TEST(SessionLoop, WithoutAMessageBufferTheNodeStops) {
         code = exit_status(exit.code);
     }
     EXPECT_EQ(code, 23);
-    EXPECT_NE(b->console.transcript.find("Fatal Error: Insufficient Memory for Message Buffer."), std::string::npos);
+    EXPECT_THAT(b->console.transcript, ::testing::HasSubstr("Fatal Error: Insufficient Memory for Message Buffer."));
 }
 
 TEST(SessionLoop, OneCallFromLogonToTheRecords) {
@@ -181,10 +182,10 @@ TEST(SessionLoop, OneCallFromLogonToTheRecords) {
     serve_call(*b);
     std::string out = sent(b);
 
-    EXPECT_NE(out.find("Welcome to "), std::string::npos);   // the built-in welcome
-    EXPECT_EQ(out.find("Cant find"), std::string::npos);     // no level file, notice or bulletin menu
-    EXPECT_NE(out.find("Caller:                  "), std::string::npos);
-    EXPECT_NE(out.find("Thanks for calling, ANN OTHER"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("Welcome to "));   // the built-in welcome
+    EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("Cant find")));     // no level file, notice or bulletin menu
+    EXPECT_THAT(out, ::testing::HasSubstr("Caller:                  "));
+    EXPECT_THAT(out, ::testing::HasSubstr("Thanks for calling, ANN OTHER"));
     EXPECT_FALSE(b->call.connected());
 
     auto users = b.users();
@@ -197,7 +198,7 @@ TEST(SessionLoop, OneCallFromLogonToTheRecords) {
     std::string stats = b.read(b.path("STATS.BBS"));
     ASSERT_EQ(stats.size(), formats::StatsRecord::kSize);
     EXPECT_EQ(static_cast<unsigned char>(stats[0]), 1);
-    EXPECT_NE(b.caller_log().find("N LOGON MAIL CHECK"), std::string::npos);
+    EXPECT_THAT(b.caller_log(), ::testing::HasSubstr("N LOGON MAIL CHECK"));
 }
 
 // However a call ends, the hang-up runs: the capture log is closed (the next caller's session
@@ -249,7 +250,7 @@ TEST(SessionLoop, EveryEndOfACallHangsUp) {
         serve_call(*b);
         std::string out = sent(b);
 
-        EXPECT_NE(out.find(c.shown), std::string::npos) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+        EXPECT_THAT(out, ::testing::HasSubstr(c.shown)) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
         EXPECT_FALSE(b->term.capture.active());
         EXPECT_FALSE(std::filesystem::exists(b.path("DOOR01.SYS")));
     }

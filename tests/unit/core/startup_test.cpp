@@ -4,6 +4,7 @@
 #include "node/exit.h"
 #include "node/node.h"
 #include "test_node.h"
+#include "text_matchers.h"
 
 namespace zq::core {
 namespace {
@@ -70,7 +71,7 @@ TEST(ExitCode, EachWayOutEndsWithItsCode) {
         } catch (const ProgramExit& exit) {
             EXPECT_EQ(exit_status(exit.code), c.status) << c.text;
         }
-        EXPECT_NE(t->console.transcript.find(c.text), std::string::npos) << c.text;
+        EXPECT_THAT(t->console.transcript, ::testing::HasSubstr(c.text)) << c.text;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "fake_modem.h"
 #include "node/exit.h"
 #include "platform/key_decoder.h"
+#include "text_matchers.h"
 
 namespace zq::core {
 namespace {
@@ -69,7 +70,7 @@ TEST(WaitForCall, AnswersARingingCallAtItsConnectRate) {
     EXPECT_EQ(m.modem->rate, 2400u);
     EXPECT_TRUE(m->term.ansi_on);
     EXPECT_EQ(m->session.call_start_text.size(), 24u);
-    EXPECT_NE(m.modem->to_caller.find("On Line"), std::string::npos);
+    EXPECT_THAT(m.modem->to_caller, ::testing::HasSubstr("On Line"));
 }
 
 TEST(WaitForCall, SpaceAtTheConsoleLogsTheSysopOnWithTheLineBusy) {
@@ -116,7 +117,7 @@ TEST(WaitForCall, LeavingTerminalModeStartsTheWaitOver) {
     m.modem->at(m.now() + 100'000, [&] { m.modem->connect("CONNECT 9600"); });
     m.modem->caller_reply("Do You Want Graphics (y/N)? ", "\r");
     wait_for_call(*m);
-    EXPECT_NE(m->console.transcript.find("\rBBS Restart\n"), std::string::npos);
+    EXPECT_THAT(m->console.transcript, ::testing::HasSubstr("\rBBS Restart\n"));
     EXPECT_EQ(m.modem->count_commands(kOnHook), 2u);   // the modem was reset again
     EXPECT_EQ(m->call.rate_index, 4);
 }
@@ -170,7 +171,7 @@ TEST(WaitForCall, AFrontEndsRateGivesTheIndexWithoutModemCommands) {
         wait_for_call(*m);
         EXPECT_EQ(m->call.rate_index, c.index) << c.rate;
         EXPECT_TRUE(m.modem->commands.empty());
-        EXPECT_NE(m.modem->to_caller.find("Do You Want Graphics (y/N)? "), std::string::npos);
+        EXPECT_THAT(m.modem->to_caller, ::testing::HasSubstr("Do You Want Graphics (y/N)? "));
     }
 
     // The front end's caller already gone: the node ends at once.
@@ -192,7 +193,7 @@ TEST(WaitForCall, ResumesACallThatLeftForADoor) {
     EXPECT_TRUE(m->term.ansi_on);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(m.modem->commands.empty());
-    EXPECT_EQ(m.modem->to_caller.find("Do You Want Graphics"), std::string::npos);
+    EXPECT_THAT(m.modem->to_caller, ::testing::Not(::testing::HasSubstr("Do You Want Graphics")));
 }
 
 TEST(DoorFile, OnlyAPlausibleNameAndANumericRateMakeAResume) {

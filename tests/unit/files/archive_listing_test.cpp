@@ -10,7 +10,8 @@
 
 #include "archive_builder.h"
 #include "file_section_fixture.h"
-#include "temp_tree.h"
+#include "temp_folder.h"
+#include "text_matchers.h"
 
 namespace zq::files {
 namespace {
@@ -51,8 +52,8 @@ std::string run(const std::string& command) {
 // The ZIP walk against the archive tool's own listing of an archive the real zip made: every
 // member's name, unpacked length, stored size and date.
 TEST(ArchiveWalk, ZipMadeByZipMatchesItsOwnListing) {
-    testing::TempTree tree;
-    auto root = tree.root();
+    zq::testing::TempFolder tree;
+    auto root = tree.path();
     std::filesystem::create_directories(root / "in/docs");
     std::ofstream(root / "in/readme.txt") << std::string(5000, 'a') << "end\n";
     std::ofstream(root / "in/docs/Manual.Doc") << "short";
@@ -191,11 +192,10 @@ TEST_F(ArchiveListingTest, ZipLzhAndZooLines) {
     caller.answer("hello.zip");
     list_archive(*node, caller);
     std::string zip = caller.transcript();
-    EXPECT_NE(zip.find("\r\nDate:      Length:   Size:    (Directory/)Name:\r\n"
-                       "25 Dec 120  13        13      " " dir/hello.txt                             \r\n"
-                       "This File will Require the PKZip Program to Decompress\r\nDepress [Enter]\r\n"),
-              std::string::npos)
-        << zip;
+    EXPECT_THAT(zip,
+                ::testing::HasSubstr("\r\nDate:      Length:   Size:    (Directory/)Name:\r\n"
+                                     "25 Dec 120  13        13      " " dir/hello.txt                             \r\n"
+                                     "This File will Require the PKZip Program to Decompress\r\nDepress [Enter]\r\n"));
 
     Bytes lzh;
     lzh_entry(lzh, "PROG.COM", 4321, dos_date(1989, 6, 30), "12345");
@@ -223,7 +223,7 @@ TEST_F(ArchiveListingTest, ZipLzhAndZooLines) {
     for (const Case& c : cases) {
         caller.clear_transcript();
         std::string out = listing(std::string("drive_c/FILES/") + c.file, c.bytes, c.file);
-        EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+        EXPECT_THAT(out, ::testing::HasSubstr(c.expected)) << out;
     }
 }
 
@@ -235,19 +235,19 @@ TEST_F(ArchiveListingTest, FindingAndOpening) {
     ::chmod(archive.c_str(), 0444);
     caller.answer("one.zoo");
     list_archive(*node, caller);
-    EXPECT_NE(caller.transcript().find("one.txt       1         1         01 Jan 100\r\n"), std::string::npos)
+    EXPECT_THAT(caller.transcript(), ::testing::HasSubstr("one.txt       1         1         01 Jan 100\r\n"))
         << caller.transcript();
 
     caller.clear_transcript();
     caller.answer("ONE.Z*");
     list_archive(*node, caller);
-    EXPECT_NE(caller.transcript().find("Cannot read File: ONE.Z*\r\nDepress [Enter]\r\n"), std::string::npos);
+    EXPECT_THAT(caller.transcript(), ::testing::HasSubstr("Cannot read File: ONE.Z*\r\nDepress [Enter]\r\n"));
 
     caller.clear_transcript();
     caller.answer("NONE.ZIP");
     list_archive(*node, caller);
-    EXPECT_NE(caller.transcript().find("File Not Found-Abort\r\n"), std::string::npos);
-    EXPECT_EQ(caller.transcript().find("Depress"), std::string::npos);
+    EXPECT_THAT(caller.transcript(), ::testing::HasSubstr("File Not Found-Abort\r\n"));
+    EXPECT_THAT(caller.transcript(), ::testing::Not(::testing::HasSubstr("Depress")));
 }
 
 // Crafted headers end the walk after the members they really hold, never looping or reading

@@ -2,7 +2,7 @@
 
 #include "files/area_paths.h"
 #include "platform/host_settings.h"
-#include "temp_tree.h"
+#include "temp_folder.h"
 
 namespace zq::files {
 namespace {
@@ -51,17 +51,17 @@ TEST(AreaPaths, DirectoriesFromRecordsAreChecked) {
 }
 
 TEST(AreaPaths, HostFilesStayInsideTheDriveFolder) {
-    testing::TempTree tree;
-    tree.file("c/FILES/foo.zip", 3);
-    auto settings = platform::HostSettings::read(tree.root(), [&](const std::string& name) -> std::optional<std::string> {
-        if (name == "ZQBBS_DRIVE_C") return (tree.root() / "c").string();
+    zq::testing::TempFolder tree;
+    tree.file_of_size("c/FILES/foo.zip", 3);
+    auto settings = platform::HostSettings::read(tree.path(), [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "ZQBBS_DRIVE_C") return (tree.path() / "c").string();
         return std::nullopt;
     });
     platform::DosPaths paths(settings);
 
     auto found = host_file(paths, "C:\\FILES\\", "FOO.ZIP");
     ASSERT_TRUE(found);
-    EXPECT_EQ(*found, tree.root() / "c/FILES/foo.zip");
+    EXPECT_EQ(*found, tree.path() / "c/FILES/foo.zip");
     for (const char* name : {"..", "../x", "A\\B", "NUL", "LONGFILENAME.TXT", "", "A.B.C"}) {
         EXPECT_FALSE(host_file(paths, "C:\\FILES\\", name)) << name;
     }
@@ -69,9 +69,9 @@ TEST(AreaPaths, HostFilesStayInsideTheDriveFolder) {
     EXPECT_FALSE(host_file(paths, "/etc/", "PASSWD"));
 
     // A configured directory may be a host path; the name is still checked.
-    std::string host_folder = (tree.root() / "c/FILES/").string();
-    EXPECT_EQ(configured_file(paths, host_folder, "FOO.ZIP"), tree.root() / "c/FILES/foo.zip");
-    EXPECT_EQ(configured_file(paths, "C:\\FILES\\", "NEW.ZIP"), tree.root() / "c/FILES/NEW.ZIP");
+    std::string host_folder = (tree.path() / "c/FILES/").string();
+    EXPECT_EQ(configured_file(paths, host_folder, "FOO.ZIP"), tree.path() / "c/FILES/foo.zip");
+    EXPECT_EQ(configured_file(paths, "C:\\FILES\\", "NEW.ZIP"), tree.path() / "c/FILES/NEW.ZIP");
     for (const char* name : {"..", "../FOO.ZIP", "CON", "A:B"}) EXPECT_FALSE(configured_file(paths, host_folder, name)) << name;
 }
 

@@ -10,7 +10,7 @@
 #include "platform/dos_datetime.h"
 #include "platform/dos_error.h"
 #include "platform/share_file.h"
-#include "temp_tree.h"
+#include "temp_folder.h"
 
 namespace zq::files {
 namespace {
@@ -23,7 +23,7 @@ std::vector<std::string> names_of(const WalkedDirectory& walked) {
 }
 
 TEST(HiddenFiles, MarksAreKeptPerDirectoryAndIgnoreCase) {
-    testing::TempTree tree;
+    zq::testing::TempFolder tree;
     auto folder = tree.folder("area");
     EXPECT_FALSE(is_hidden(folder, "SECRET.ZIP"));
     ASSERT_EQ(set_hidden(folder, "secret.zip", true), 0);
@@ -31,7 +31,7 @@ TEST(HiddenFiles, MarksAreKeptPerDirectoryAndIgnoreCase) {
     EXPECT_TRUE(is_hidden(folder, "SECRET.ZIP"));
     EXPECT_TRUE(is_hidden(folder, "Secret.Zip"));
     EXPECT_FALSE(is_hidden(tree.folder("area/sub"), "SECRET.ZIP"));
-    auto list = testing::TempTree::read(folder / ".zq-hidden");
+    auto list = zq::testing::read_bytes(folder / ".zq-hidden");
     EXPECT_EQ(std::string(list.begin(), list.end()), "OTHER.TXT\nSECRET.ZIP\n");
 
     ASSERT_EQ(set_hidden(folder, "SECRET.ZIP", false), 0);
@@ -51,42 +51,42 @@ TEST(HiddenFiles, MarksAreKeptPerDirectoryAndIgnoreCase) {
     EXPECT_EQ(set_hidden(folder, "BUSY.ZIP", true), 0);
 
     // A list edited by hand: CR LF, blanks, junk lines.
-    tree.text("area/.zq-hidden", "  hand.zip \r\n\r\n../../etc/passwd\r\nNOT AN 8.3 NAME\r\n");
+    tree.write("area/.zq-hidden", "  hand.zip \r\n\r\n../../etc/passwd\r\nNOT AN 8.3 NAME\r\n");
     EXPECT_TRUE(is_hidden(folder, "HAND.ZIP"));
     EXPECT_EQ(HiddenNames::read(folder).names().size(), 1u);
 }
 
 TEST(AreaWalk, ListsWhatADirectorySearchWouldShow) {
-    testing::TempTree tree;
-    tree.file("area/readme.TXT", 10);
-    tree.file("area/ZETA.ZIP", 20);
-    tree.file("area/Alpha.arc", 30);
-    tree.file("area/a long name.txt", 1);
-    tree.file("area/toolongname.zip", 1);
-    tree.file("area/.profile", 1);
-    tree.file("area/dup.txt", 1);
-    tree.file("area/DUP.TXT", 2);
-    tree.file("area/Dup.Txt", 3);
+    zq::testing::TempFolder tree;
+    tree.file_of_size("area/readme.TXT", 10);
+    tree.file_of_size("area/ZETA.ZIP", 20);
+    tree.file_of_size("area/Alpha.arc", 30);
+    tree.file_of_size("area/a long name.txt", 1);
+    tree.file_of_size("area/toolongname.zip", 1);
+    tree.file_of_size("area/.profile", 1);
+    tree.file_of_size("area/dup.txt", 1);
+    tree.file_of_size("area/DUP.TXT", 2);
+    tree.file_of_size("area/Dup.Txt", 3);
     tree.folder("area/games");
     tree.folder("area/Apps");
     tree.folder("area/empty dir");
-    std::filesystem::create_directory_symlink(tree.root() / "area/games", tree.root() / "area/LINK");
-    std::filesystem::create_symlink(tree.root() / "area/ZETA.ZIP", tree.root() / "area/ZLINK.ZIP");
-    std::filesystem::create_symlink(tree.root() / "nowhere", tree.root() / "area/DANGLE.ZIP");
-    tree.file("secrets/passwd", 5);
-    std::filesystem::create_symlink(tree.root() / "secrets/passwd", tree.root() / "area/PASSWD");
-    std::filesystem::create_symlink("../area/./ZETA.ZIP", tree.root() / "area/RELINK.ZIP");
-    ::mkfifo((tree.root() / "area/PIPE").c_str(), 0600);
-    ASSERT_EQ(set_hidden(tree.root() / "area", "ZETA.ZIP", true), 0);
-    ::chmod((tree.root() / "area/readme.TXT").c_str(), 0444);
-    testing::TempTree::stamp(tree.root() / "area/Alpha.arc", 946'684'800);   // 2000-01-01 00:00 UTC
+    std::filesystem::create_directory_symlink(tree.path() / "area/games", tree.path() / "area/LINK");
+    std::filesystem::create_symlink(tree.path() / "area/ZETA.ZIP", tree.path() / "area/ZLINK.ZIP");
+    std::filesystem::create_symlink(tree.path() / "nowhere", tree.path() / "area/DANGLE.ZIP");
+    tree.file_of_size("secrets/passwd", 5);
+    std::filesystem::create_symlink(tree.path() / "secrets/passwd", tree.path() / "area/PASSWD");
+    std::filesystem::create_symlink("../area/./ZETA.ZIP", tree.path() / "area/RELINK.ZIP");
+    ::mkfifo((tree.path() / "area/PIPE").c_str(), 0600);
+    ASSERT_EQ(set_hidden(tree.path() / "area", "ZETA.ZIP", true), 0);
+    ::chmod((tree.path() / "area/readme.TXT").c_str(), 0444);
+    zq::testing::stamp_file(tree.path() / "area/Alpha.arc", 946'684'800);   // 2000-01-01 00:00 UTC
 
-    auto walked = walk_directory(tree.root() / "area", link_roots({tree.root() / "area", tree.root() / "missing"}));
+    auto walked = walk_directory(tree.path() / "area", link_roots({tree.path() / "area", tree.path() / "missing"}));
     ASSERT_TRUE(walked);
     EXPECT_EQ(names_of(*walked), (std::vector<std::string>{"ALPHA.ARC", "DUP.TXT", "README.TXT", "RELINK.ZIP",
                                                            "ZETA.ZIP", "ZLINK.ZIP", "APPS\\", "GAMES\\"}));
     const WalkedFile& alpha = walked->files[0];
-    EXPECT_EQ(alpha.host_path, tree.root() / "area/Alpha.arc");
+    EXPECT_EQ(alpha.host_path, tree.path() / "area/Alpha.arc");
     EXPECT_EQ(alpha.record.name.text(), "ALPHA.ARC");
     EXPECT_TRUE(alpha.record.extension.empty());
     EXPECT_EQ(alpha.record.size, 30);
@@ -95,7 +95,7 @@ TEST(AreaWalk, ListsWhatADirectorySearchWouldShow) {
     EXPECT_EQ(alpha.record.date, stamp.date);
     EXPECT_EQ(alpha.record.time, stamp.time);
     // Of the names that differ only in case, the upper-case one is what a lookup finds.
-    EXPECT_EQ(walked->files[1].host_path, tree.root() / "area/DUP.TXT");
+    EXPECT_EQ(walked->files[1].host_path, tree.path() / "area/DUP.TXT");
     EXPECT_EQ(walked->files[1].record.size, 2);
     EXPECT_EQ(walked->files[2].record.attributes, formats::kAttributeArchive | formats::kAttributeReadOnly);
     EXPECT_EQ(walked->files[4].record.attributes, formats::kAttributeArchive | formats::kAttributeHidden);
@@ -114,21 +114,21 @@ TEST(AreaWalk, ListsWhatADirectorySearchWouldShow) {
                            {"PIPE", SkipReason::NotAFile},
                        }));
     // A link is judged by where it leads: with its target's folder among the roots it is listed.
-    auto wider = walk_directory(tree.root() / "area", link_roots({tree.root() / "area", tree.root() / "secrets"}));
+    auto wider = walk_directory(tree.path() / "area", link_roots({tree.path() / "area", tree.path() / "secrets"}));
     ASSERT_TRUE(wider);
     EXPECT_EQ(wider->files.size(), 7u);
 
-    EXPECT_FALSE(walk_directory(tree.root() / "missing", {}));
+    EXPECT_FALSE(walk_directory(tree.path() / "missing", {}));
 }
 
 TEST(AreaIndex, WalksDepthFirstAndSortedWithADirectoryRecordPerDirectoryWithFiles) {
-    testing::TempTree tree;
-    tree.file("files/b.zip", 1);
-    tree.file("files/A.ZIP", 2);
-    tree.file("files/zoo/deep/down/x.txt", 3);
+    zq::testing::TempFolder tree;
+    tree.file_of_size("files/b.zip", 1);
+    tree.file_of_size("files/A.ZIP", 2);
+    tree.file_of_size("files/zoo/deep/down/x.txt", 3);
     tree.folder("files/zoo/empty");
-    tree.file("files/games/chess.arc", 4);
-    tree.file("files/games/sub/go.arc", 5);
+    tree.file_of_size("files/games/chess.arc", 4);
+    tree.file_of_size("files/games/sub/go.arc", 5);
     std::string long_name = "ABCDEFGH";
     std::string relative = "files";
     std::string dos = "C:\\FILES\\";
@@ -136,10 +136,10 @@ TEST(AreaIndex, WalksDepthFirstAndSortedWithADirectoryRecordPerDirectoryWithFile
         relative += "/" + long_name;
         dos += long_name + "\\";
     }
-    tree.file(relative + "/FITS.TXT", 6);
-    tree.file(relative + "/ABCDEFGH/LOST.TXT", 7);   // its directory would not fit a record
+    tree.file_of_size(relative + "/FITS.TXT", 6);
+    tree.file_of_size(relative + "/ABCDEFGH/LOST.TXT", 7);   // its directory would not fit a record
 
-    auto index = index_area(tree.root() / "files", "c:/files", {});
+    auto index = index_area(tree.path() / "files", "c:/files", {});
     ASSERT_TRUE(index);
     std::vector<std::string> layout;
     for (const auto& directory : index->directories) {
@@ -153,8 +153,8 @@ TEST(AreaIndex, WalksDepthFirstAndSortedWithADirectoryRecordPerDirectoryWithFile
     ASSERT_EQ(index->skipped.size(), 1u);
     EXPECT_EQ(index->skipped[0].reason, SkipReason::PathTooLong);
 
-    EXPECT_EQ(index_area(tree.root() / "files", "/srv/files/", {}).error().problem, IndexProblem::UnusableDosPath);
-    EXPECT_EQ(index_area(tree.root() / "nothing", "C:\\NOTHING\\", {}).error().problem, IndexProblem::RootMissing);
+    EXPECT_EQ(index_area(tree.path() / "files", "/srv/files/", {}).error().problem, IndexProblem::UnusableDosPath);
+    EXPECT_EQ(index_area(tree.path() / "nothing", "C:\\NOTHING\\", {}).error().problem, IndexProblem::RootMissing);
 }
 
 }  // namespace

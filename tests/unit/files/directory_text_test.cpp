@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "files/directory_text.h"
-#include "temp_tree.h"
+#include "temp_folder.h"
 
 namespace zq::files {
 namespace {
@@ -75,12 +75,12 @@ TEST(DirectoryText, ParsesEntriesAfterTheFirstColon) {
 }
 
 TEST(DirectoryText, ReadsAFileAndBoundsIt) {
-    testing::TempTree tree;
-    auto path = tree.text("DIR1", ":\r\nFOO.ZIP  1K  one\r\n");
+    zq::testing::TempFolder tree;
+    auto path = tree.write("DIR1", ":\r\nFOO.ZIP  1K  one\r\n");
     auto read = read_directory_file(path);
     ASSERT_TRUE(read);
     ASSERT_EQ(read->entries.size(), 1u);
-    EXPECT_FALSE(read_directory_file(tree.root() / "DIR2"));
+    EXPECT_FALSE(read_directory_file(tree.path() / "DIR2"));
 }
 
 TEST(DirectoryText, ColumnPartsCountTabsAsEight) {

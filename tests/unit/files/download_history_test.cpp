@@ -2,7 +2,7 @@
 
 #include "files/download_history.h"
 #include "files/match_list.h"
-#include "temp_tree.h"
+#include "temp_folder.h"
 
 namespace zq::files {
 namespace {
@@ -56,28 +56,28 @@ TEST(DownloadHistory, CountsWholeNamesAndAppendsNewOnes) {
 }
 
 TEST(DownloadHistory, UpdatesTheFileAndShowsProgress) {
-    testing::TempTree tree;
-    auto path = tree.root() / "HISTORY.DNL";
+    zq::testing::TempFolder tree;
+    auto path = tree.path() / "HISTORY.DNL";
     ASSERT_EQ(update_download_history(path, {"FOO.ZIP"}), 0);   // created when missing
     ASSERT_EQ(update_download_history(path, {"FOO.ZIP", "BAR.ZIP"}), 0);
-    auto bytes = testing::TempTree::read(path);
+    auto bytes = zq::testing::read_bytes(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), record("FOO.ZIP", 2) + record("BAR.ZIP", 1));
 
     std::string many;
     for (int i = 0; i < 1200; ++i) many += record("F" + std::to_string(i) + ".ZIP", 1);
-    tree.text("HISTORY.DNL", many + "\x1a" "junk after the end mark");
+    tree.write("HISTORY.DNL", many + "\x1a" "junk after the end mark");
     HistoryPlan plan;
     ASSERT_EQ(update_download_history(path, {"NEW.ZIP"}, &plan), 0);
     EXPECT_EQ(plan.dots, 3u);   // records 0, 500 and 1000
     EXPECT_EQ(plan.writes.size(), 1u);
-    bytes = testing::TempTree::read(path);
+    bytes = zq::testing::read_bytes(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), many + record("NEW.ZIP", 1));
 }
 
 TEST(MatchList, StoresAtMost499NamesAndReadsThemBack) {
     EXPECT_EQ(match_list_name(3), "TEMP3");
-    testing::TempTree tree;
-    auto path = tree.root() / "TEMP3";
+    zq::testing::TempFolder tree;
+    auto path = tree.path() / "TEMP3";
     auto list = MatchList::create(path);
     ASSERT_TRUE(list);
     for (int i = 0; i < 600; ++i) ASSERT_EQ(list->add("F" + std::to_string(i) + ".ZIP"), 0);

@@ -4,7 +4,7 @@
 
 #include "files/file_database.h"
 #include "platform/dos_error.h"
-#include "temp_tree.h"
+#include "temp_folder.h"
 
 namespace zq::files {
 namespace {
@@ -64,8 +64,8 @@ TEST(DatabaseReader, RecordsNeverStraddleABlockRefill) {
         for (int f = 0; f < d % 7 + 1; ++f, ++expected_files) append_file(raw, "F" + std::to_string(f) + ".ZIP", d);
     }
     std::vector<std::uint8_t> file_bytes = raw;
-    testing::TempTree tree;
-    auto path = tree.text("FILES1.BBS", std::string(file_bytes.begin(), file_bytes.end()));
+    zq::testing::TempFolder tree;
+    auto path = tree.write("FILES1.BBS", std::string(file_bytes.begin(), file_bytes.end()));
 
     for (bool from_file : {false, true}) {
         auto reader = from_file ? std::move(DatabaseReader::open(path).value()) : DatabaseReader::over(raw);
@@ -84,7 +84,7 @@ TEST(DatabaseReader, RecordsNeverStraddleABlockRefill) {
         EXPECT_EQ(files, expected_files);
         EXPECT_EQ(reader.trailing_bytes(), 0u);
     }
-    EXPECT_EQ(DatabaseReader::open(tree.root() / "MISSING.BBS").error(), platform::kDosFileNotFound);
+    EXPECT_EQ(DatabaseReader::open(tree.path() / "MISSING.BBS").error(), platform::kDosFileNotFound);
 }
 
 TEST(DatabaseScan, SkipsDamagedRecordsAndTheFilesOfADamagedDirectory) {
@@ -125,8 +125,8 @@ TEST(DatabaseWriter, EncodesDirectoriesWithFilesAndReadsBack) {
 }
 
 TEST(DatabaseWriter, AppendsOnlyToADatabaseThatExists) {
-    testing::TempTree tree;
-    auto path = tree.root() / "FILES1.BBS";
+    zq::testing::TempFolder tree;
+    auto path = tree.path() / "FILES1.BBS";
     formats::FileRecord upload;
     upload.name.set("NEW.ZIP");
     upload.size = 5;
@@ -136,10 +136,10 @@ TEST(DatabaseWriter, AppendsOnlyToADatabaseThatExists) {
     std::vector<std::uint8_t> old;
     append_directory(old, "C:\\FILES\\");
     append_file(old, "FOO.ZIP", 100);
-    tree.text("FILES1.BBS", std::string(old.begin(), old.end()));
+    tree.write("FILES1.BBS", std::string(old.begin(), old.end()));
     ASSERT_EQ(append_to_database(path, "D:\\FILES\\UPLOADS\\", upload), 0);
 
-    auto bytes = testing::TempTree::read(path);
+    auto bytes = zq::testing::read_bytes(path);
     ASSERT_EQ(bytes.size(), old.size() + 96 + 32);
     DatabaseScan scan(DatabaseReader::over(bytes));
     std::vector<std::string> names;

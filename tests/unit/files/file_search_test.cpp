@@ -6,6 +6,7 @@
 #include "files/file_database.h"
 #include "files/hidden_files.h"
 #include "platform/share_file.h"
+#include "text_matchers.h"
 
 namespace zq::files {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(FileSearchTest, FindingStopsAtTheFirstAreaWithAMatch) {
     ASSERT_TRUE(search.found());
     EXPECT_EQ(search.found()->directory, "C:\\FILES\\");
     EXPECT_EQ(search.found()->host_path, path("drive_c/FILES/FOO.ZIP"));
-    EXPECT_EQ(caller.transcript().find("Drive 2"), std::string::npos);
+    EXPECT_THAT(caller.transcript(), ::testing::Not(::testing::HasSubstr("Drive 2")));
 
     search.mask = "FOO*.*";
     EXPECT_EQ(search.search_areas("", kSearchAllAreas | kSearchList), 3);  // FOOBAR has no dot for the database
@@ -84,7 +85,7 @@ TEST_F(FileSearchTest, PrivateFilesAreNotFoundForCallersDownloads) {
     search.hide_private_files = true;
     EXPECT_EQ(search.search_areas("", kSearchAllAreas), 1);
     EXPECT_EQ(search.found()->directory, "D:\\FILES\\");
-    EXPECT_EQ(listing("*.ZIP").find("PVT"), std::string::npos);
+    EXPECT_THAT(listing("*.ZIP"), ::testing::Not(::testing::HasSubstr("PVT")));
 }
 
 TEST_F(FileSearchTest, MasksThatNameSomethingOutsideFindNothing) {

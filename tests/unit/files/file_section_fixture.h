@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "node/node.h"
@@ -32,10 +31,7 @@ protected:
     }
 
     std::filesystem::path file(const std::string& relative, std::string_view content) {
-        auto path = node.folder.path() / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-        return path;
+        return node.folder.write(relative, content);
     }
     std::filesystem::path path(const std::string& relative) { return node.folder.path() / relative; }
 

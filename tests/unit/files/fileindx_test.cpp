@@ -12,7 +12,8 @@
 #include "node/config_defaults.h"
 #include "platform/clock.h"
 #include "platform/dos_datetime.h"
-#include "temp_tree.h"
+#include "temp_folder.h"
+#include "text_matchers.h"
 #include "tool_run.h"
 
 namespace zq::files {
@@ -26,11 +27,11 @@ ProgramRun run_fileindx(const std::filesystem::path& start, const std::filesyste
 }
 
 // Lines are numbered from 1, as the configuration file counts them.
-void write_configuration(const testing::TempTree& board, const std::string& name,
+void write_configuration(const zq::testing::TempFolder& board, const std::string& name,
                          const std::vector<std::pair<int, std::string>>& changes) {
     auto lines = core::default_configuration_lines();
     for (const auto& [line, value] : changes) lines[static_cast<std::size_t>(line) - 1] = value;
-    board.text(name, core::join_configuration_lines(lines));
+    board.write(name, core::join_configuration_lines(lines));
 }
 
 formats::FileRecord expected_file(const std::string& name, std::int32_t size, std::int64_t utc, std::uint8_t attributes) {
@@ -53,28 +54,28 @@ protected:
         stamped("c/FILES/GAME.ZIP", 5000, 800'000'000);
         stamped("c/FILES/Long File Name.zip", 10, 800'000'000);
         stamped("c/FILES/secret.zip", 77, 900'000'000);
-        board_.text("c/FILES/.zq-hidden", "SECRET.ZIP\n");
+        board_.write("c/FILES/.zq-hidden", "SECRET.ZIP\n");
         stamped("c/FILES/Utils/unzip.exe", 30000, 1'000'000'000);
         board_.folder("c/FILES/EMPTY");
         board_.folder("c/EMPTY");
         stamped("c/CONF1/members.txt", 1, 1'100'000'000);
-        board_.text("c/ZQ-BBS/FILES1.BBS", "an old database");
+        board_.write("c/ZQ-BBS/FILES1.BBS", "an old database");
     }
     void stamped(const std::string& relative, std::size_t size, std::int64_t utc) {
-        testing::TempTree::stamp(board_.file(relative, size), utc);
+        zq::testing::stamp_file(board_.file_of_size(relative, size), utc);
     }
     std::vector<std::uint8_t> database(const std::string& name) const {
-        return testing::TempTree::read(drive_c_ / "ZQ-BBS" / name);
+        return zq::testing::read_bytes(drive_c_ / "ZQ-BBS" / name);
     }
 
-    testing::TempTree board_;
+    zq::testing::TempFolder board_;
     std::filesystem::path drive_c_;
 };
 
 TEST_F(FileIndex, WritesTheDatabasesOfTheConfiguredPaths) {
     write_configuration(board_, "ZQ-BBS.CFG",
                         {{52, "C:\\ZQ-BBS\\"}, {500, "C:\\FILES\\"}, {498, "c:\\empty"}, {63, "2"}, {491, "C:\\CONF1\\"}});
-    ProgramRun run = run_fileindx(board_.root(), drive_c_, {});
+    ProgramRun run = run_fileindx(board_.path(), drive_c_, {});
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
 
     std::vector<DatabaseDirectory> files = {
@@ -93,21 +94,21 @@ TEST_F(FileIndex, WritesTheDatabasesOfTheConfiguredPaths) {
     EXPECT_FALSE(std::filesystem::exists(drive_c_ / "ZQ-BBS/FILES3.BBS"));
     EXPECT_FALSE(std::filesystem::exists(drive_c_ / "ZQ-BBS/FILESfor Conference 2.BBS"));
 
-    EXPECT_NE(run.out.find("FILES1.BBS: 4 files in 2 directories of C:\\FILES\\"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("FILES1.BBS: skipped " + (drive_c_ / "FILES/Long File Name.zip").string() + ": not an 8.3 name"),
-              std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("FILES2.BBS: 0 files in 0 directories of C:\\EMPTY\\"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("FILESfor Conference 1.BBS: 1 files in 1 directories of C:\\CONF1\\"), std::string::npos) << run.out;
+    EXPECT_THAT(run.out, ::testing::HasSubstr("FILES1.BBS: 4 files in 2 directories of C:\\FILES\\")) << run.out;
+    EXPECT_THAT(run.out, ::testing::HasSubstr("FILES1.BBS: skipped " + (drive_c_ / "FILES/Long File Name.zip").string() +
+                                              ": not an 8.3 name"));
+    EXPECT_THAT(run.out, ::testing::HasSubstr("FILES2.BBS: 0 files in 0 directories of C:\\EMPTY\\")) << run.out;
+    EXPECT_THAT(run.out, ::testing::HasSubstr("FILESfor Conference 1.BBS: 1 files in 1 directories of C:\\CONF1\\"));
 }
 
 TEST_F(FileIndex, KeepsTheOldDatabaseOfAnAreaItCannotRead) {
     write_configuration(board_, "BOARD.CFG", {{52, "C:\\ZQ-BBS\\"}, {500, "C:\\MISSING\\"}, {498, "C:\\FILES\\"}});
-    ProgramRun run = run_fileindx(board_.root(), drive_c_, {"board.cfg"});
+    ProgramRun run = run_fileindx(board_.path(), drive_c_, {"board.cfg"});
     EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
     auto old = database("FILES1.BBS");
     EXPECT_EQ(std::string(old.begin(), old.end()), "an old database");
     EXPECT_FALSE(database("FILES2.BBS").empty());
-    EXPECT_NE(run.out.find("FILES1.BBS: not written"), std::string::npos) << run.out;
+    EXPECT_THAT(run.out, ::testing::HasSubstr("FILES1.BBS: not written")) << run.out;
 }
 
 // A link may lead anywhere on the board's drives, never elsewhere on the host.
@@ -116,30 +117,29 @@ TEST_F(FileIndex, LinksLeadingOffTheDrivesAreSkippedAndReported) {
     std::filesystem::create_symlink("/etc/passwd", drive_c_ / "FILES/PASSWD");
     std::filesystem::create_symlink(drive_c_ / "ZQ-BBS/NEWS.TXT", drive_c_ / "FILES/NEWS.TXT");
     write_configuration(board_, "ZQ-BBS.CFG", {{52, "C:\\ZQ-BBS\\"}, {500, "C:\\FILES\\"}, {498, "C:\\EMPTY\\"}});
-    ProgramRun run = run_fileindx(board_.root(), drive_c_, {});
+    ProgramRun run = run_fileindx(board_.path(), drive_c_, {});
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     auto bytes = database("FILES1.BBS");
     const std::string text(bytes.begin(), bytes.end());
-    EXPECT_EQ(text.find("PASSWD"), std::string::npos);
-    EXPECT_NE(text.find("NEWS.TXT"), std::string::npos);
-    EXPECT_NE(run.out.find("FILES1.BBS: skipped " + (drive_c_ / "FILES/PASSWD").string() +
-                           ": symbolic link to a file outside the drive folders"),
-              std::string::npos) << run.out;
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("PASSWD")));
+    EXPECT_THAT(text, ::testing::HasSubstr("NEWS.TXT"));
+    EXPECT_THAT(run.out, ::testing::HasSubstr("FILES1.BBS: skipped " + (drive_c_ / "FILES/PASSWD").string() +
+                                              ": symbolic link to a file outside the drive folders")) << run.out;
 }
 
 TEST_F(FileIndex, CommandLine) {
-    ProgramRun help = run_fileindx(board_.root(), drive_c_, {"--help"});
+    ProgramRun help = run_fileindx(board_.path(), drive_c_, {"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.out.rfind("Usage: fileindx [CONFIGURATION-FILE]", 0), 0u) << help.out;
 
     for (const auto& arguments : {std::vector<std::string>{"A.CFG", "B.CFG"}, std::vector<std::string>{"-x"}}) {
-        ProgramRun bad = run_fileindx(board_.root(), drive_c_, arguments);
+        ProgramRun bad = run_fileindx(board_.path(), drive_c_, arguments);
         EXPECT_EQ(bad.exit_code, 2);
         EXPECT_EQ(bad.err.rfind("Usage: fileindx", 0), 0u) << bad.err;
     }
-    ProgramRun missing = run_fileindx(board_.root(), drive_c_, {"NOSUCH.CFG"});
+    ProgramRun missing = run_fileindx(board_.path(), drive_c_, {"NOSUCH.CFG"});
     EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_NE(missing.out.find("fileindx: NOSUCH.CFG"), std::string::npos) << missing.out;
+    EXPECT_THAT(missing.out, ::testing::HasSubstr("fileindx: NOSUCH.CFG")) << missing.out;
 }
 
 }  // namespace

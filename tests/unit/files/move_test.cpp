@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "temp_tree.h"
+#include "temp_folder.h"
+#include "text_matchers.h"
 #include "tool_run.h"
 
 namespace zq::files {
@@ -11,25 +12,25 @@ namespace {
 class MoveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        upload_ = board_.text("c/FILES/UPLOADS/GAME.ZIP", "the game");
+        upload_ = board_.write("c/FILES/UPLOADS/GAME.ZIP", "the game");
         board_.folder("c/FILES/DIR5");
         ::chmod(upload_.c_str(), 0640);
-        testing::TempTree::stamp(upload_, 1'000'000'000);
+        zq::testing::stamp_file(upload_, 1'000'000'000);
     }
     testing::ProgramRun move(const std::vector<std::string>& arguments) {
-        return testing::run_tool("move", board_.root(), board_.root() / "c", arguments);
+        return testing::run_tool("move", board_.path(), board_.path() / "c", arguments);
     }
 
-    testing::TempTree board_;
+    zq::testing::TempFolder board_;
     std::filesystem::path upload_;
 };
 
 TEST_F(MoveTest, MovesTheFileKeepingNameModeAndTimes) {
     auto run = move({"c:\\files\\uploads\\game.zip", "C:\\FILES\\DIR5", "ND"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    auto target = board_.root() / "c/FILES/DIR5/GAME.ZIP";
+    auto target = board_.path() / "c/FILES/DIR5/GAME.ZIP";
     EXPECT_FALSE(std::filesystem::exists(upload_));
-    auto bytes = testing::TempTree::read(target);
+    auto bytes = zq::testing::read_bytes(target);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the game");
     struct stat facts {};
     ASSERT_EQ(::stat(target.c_str(), &facts), 0);
@@ -41,7 +42,7 @@ TEST_F(MoveTest, MovesTheFileKeepingNameModeAndTimes) {
 // goes (drive D: on a memory file system when the machine has one apart from the temporary one).
 TEST_F(MoveTest, MovesAcrossFileSystems) {
     struct stat here {}, there {};
-    if (::stat("/dev/shm", &there) != 0 || ::stat(board_.root().c_str(), &here) != 0 || here.st_dev == there.st_dev)
+    if (::stat("/dev/shm", &there) != 0 || ::stat(board_.path().c_str(), &here) != 0 || here.st_dev == there.st_dev)
         GTEST_SKIP() << "no second file system";
     char pattern[] = "/dev/shm/zq-move-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -63,8 +64,8 @@ TEST_F(MoveTest, MovesAcrossFileSystems) {
 
 // Every refusal leaves the source where it was and nothing in the destination.
 TEST_F(MoveTest, Refusals) {
-    board_.text("c/FILES/TAKEN/GAME.ZIP", "another game");
-    board_.text("c/FILES/NOTADIR", "a file");
+    board_.write("c/FILES/TAKEN/GAME.ZIP", "another game");
+    board_.write("c/FILES/NOTADIR", "a file");
     board_.folder("c/FILES/UPLOADS/SUBDIR.ZIP");
     struct Case {
         std::vector<std::string> arguments;
@@ -88,11 +89,11 @@ TEST_F(MoveTest, Refusals) {
     for (const Case& c : cases) {
         auto run = move(c.arguments);
         EXPECT_EQ(run.exit_code, 1) << c.arguments[0] << " " << (c.arguments.size() > 1 ? c.arguments[1] : "");
-        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+        EXPECT_THAT(run.err, ::testing::HasSubstr(c.why)) << run.err;
         EXPECT_TRUE(std::filesystem::exists(upload_));
-        EXPECT_FALSE(std::filesystem::exists(board_.root() / "c/FILES/DIR5/GAME.ZIP"));
+        EXPECT_FALSE(std::filesystem::exists(board_.path() / "c/FILES/DIR5/GAME.ZIP"));
     }
-    auto kept = testing::TempTree::read(board_.root() / "c/FILES/TAKEN/GAME.ZIP");
+    auto kept = zq::testing::read_bytes(board_.path() / "c/FILES/TAKEN/GAME.ZIP");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "another game");
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_tree.h"
+#include "temp_folder.h"
 
 namespace zq::files::testing {
 
@@ -42,9 +42,8 @@ inline ProgramRun run_tool(const std::string& tool, const std::filesystem::path&
     ::waitpid(child, &status, 0);
     ProgramRun run;
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    auto o = TempTree::read(out), e = TempTree::read(err);
-    run.out.assign(o.begin(), o.end());
-    run.err.assign(e.begin(), e.end());
+    run.out = zq::testing::read_text(out);
+    run.err = zq::testing::read_text(err);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return run;

@@ -11,6 +11,8 @@
 #include "files/hidden_files.h"
 #include "formats/upload_description.h"
 #include "serial/scripted_line.h"
+#include "test_files.h"
+#include "text_matchers.h"
 
 namespace zq::files {
 namespace {
@@ -31,10 +33,7 @@ protected:
         node->user.record.set_member(3, true);
         node->config.conference_count = 5;
     }
-    std::vector<std::uint8_t> read(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::vector<std::uint8_t> read(const std::filesystem::path& p) { return zq::testing::read_bytes(p); }
     serial::ScriptedLine* line = nullptr;
 };
 
@@ -46,8 +45,8 @@ TEST_F(UploadTest, AStoredUploadAndItsRecords) {
     std::int64_t allowance = node->call.time_allowance;
     EXPECT_EQ(upload_file(*node, caller), 0);
     const std::string& said = caller.transcript();
-    EXPECT_NE(said.find("You aren't a member of that Conference"), std::string::npos) << said;
-    EXPECT_NE(said.find("Upload Successful-Thank you"), std::string::npos) << said;
+    EXPECT_THAT(said, ::testing::HasSubstr("You aren't a member of that Conference")) << said;
+    EXPECT_THAT(said, ::testing::HasSubstr("Upload Successful-Thank you")) << said;
 
     auto stored = path("drive_d/FILES/UPLOADS/NOTES.TXT");
     ASSERT_TRUE(std::filesystem::exists(stored));
@@ -89,7 +88,7 @@ TEST_F(UploadTest, AnUploadThatStoredNothingLeavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(path("drive_d/FILES/UPLOADS/EMPTY.TXT")));
     EXPECT_FALSE(std::filesystem::exists(path("UPLOADS.DSC")));
     EXPECT_EQ(node->user.record.uploads, 0);
-    EXPECT_EQ(caller.transcript().find("Upload Successful"), std::string::npos);
+    EXPECT_THAT(caller.transcript(), ::testing::Not(::testing::HasSubstr("Upload Successful")));
 }
 
 // UPLOADS.DSC held by another node is waited for; the record follows once it is free. Any other
@@ -107,14 +106,14 @@ TEST_F(UploadTest, DescriptionsWaitForAnotherNode) {
     zq::testing::ScriptedDialogue caller;
     EXPECT_EQ(store_upload_description(*node, caller, record), 0);
     other_node.join();
-    EXPECT_NE(caller.transcript().find("File in use by another caller-Waiting for File Access"), std::string::npos);
+    EXPECT_THAT(caller.transcript(), ::testing::HasSubstr("File in use by another caller-Waiting for File Access"));
     EXPECT_EQ(std::filesystem::file_size(path("UPLOADS.DSC")), formats::UploadDescription::kSize);
 
     std::filesystem::remove(path("UPLOADS.DSC"));
     std::filesystem::create_directory(path("UPLOADS.DSC"));
     zq::testing::ScriptedDialogue second;
     EXPECT_NE(store_upload_description(*node, second, record), 0);
-    EXPECT_NE(second.transcript().find("(UPLOADS.DSC)-Abort"), std::string::npos) << second.transcript();
+    EXPECT_THAT(second.transcript(), ::testing::HasSubstr("(UPLOADS.DSC)-Abort")) << second.transcript();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "caller_line.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
+#include "text_matchers.h"
 
 namespace zq::io {
 namespace {
@@ -35,7 +36,7 @@ TEST(GetKey, TheSysopNeverTimesOut) {
     std::int64_t start = c.t.clock.monotonic_ms();
     c.line->type_at(start + 3'600'000, "k");
     EXPECT_EQ(get_key(*c, KeyMode::Wait), 'k');
-    EXPECT_EQ(c.line->output().find("Time Out"), std::string::npos);
+    EXPECT_THAT(c.line->output(), ::testing::Not(::testing::HasSubstr("Time Out")));
     EXPECT_TRUE(c->call.connected());
 }
 
@@ -45,7 +46,7 @@ TEST(GetKey, AnIdleLimitBelowOneSecondMeans90) {
     std::int64_t start = c.t.clock.monotonic_ms();
     get_key(*c, KeyMode::Wait);
     EXPECT_EQ(c.t.clock.monotonic_ms() - start, 90'000);
-    EXPECT_NE(c.line->output().find("Time Out-No Activity for 90 seconds-Disconnect"), std::string::npos);
+    EXPECT_THAT(c.line->output(), ::testing::HasSubstr("Time Out-No Activity for 90 seconds-Disconnect"));
 }
 
 TEST(GetKey, KeysAsTheCallerTypesThem) {

@@ -1,20 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "io/caller_log.h"
+#include "test_files.h"
 #include "test_node.h"
 
 namespace zq::io {
 namespace {
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(CallerLog, OneHeaderPerCaller) {
     testing::TestNode t;
@@ -27,7 +20,7 @@ TEST(CallerLog, OneHeaderPerCaller) {
     t->call.caller_level = 10;
     EXPECT_EQ(comlog_write(*t, 'M', "Program Restarted"), 0);
 
-    EXPECT_EQ(read_all(t.folder.dir() + "COMLOG1.BBS"),
+    EXPECT_EQ(zq::testing::read_text(t.folder.dir() + "COMLOG1.BBS"),
               "Wed Dec 23 13:51:59 Caller: JOHN DOE Level: 5\r\n"
               "13:51:59 S DNLD\r\n"
               "13:53:00 U UPLD\r\n"
@@ -60,7 +53,7 @@ TEST(CallerLog, LongLogIsCutAtALineBoundary) {
     }
     t->console.comlog_last_caller = "SYSOP";
     EXPECT_EQ(comlog_write(*t, 'A', "last"), 0);
-    std::string log = read_all(path);
+    std::string log = zq::testing::read_text(path);
     // The cut goes on from byte 30 000 to the end of its line, at 50 + 375 * 80.
     EXPECT_EQ(log.size(), 50'050u + 17u - 30'050u);
     EXPECT_EQ(log.substr(0, line.size()), line);

@@ -4,6 +4,7 @@
 #include "io/ask.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
+#include "text_matchers.h"
 
 namespace zq::io {
 namespace {
@@ -65,7 +66,7 @@ TEST(CallerOutput, PagerAnswers) {
         const std::string& out = c.line->output();
         EXPECT_EQ(static_cast<int>(count_of(out, "line ")), k.lines_shown);
         EXPECT_EQ(static_cast<int>(count_of(out, kContinuePrompt)), k.prompts);
-        EXPECT_NE(out.find(numbered(22) + "\r\n" + std::string(kContinuePrompt)), std::string::npos);
+        EXPECT_THAT(out, ::testing::HasSubstr(numbered(22) + "\r\n" + std::string(kContinuePrompt)));
     }
 }
 
@@ -78,7 +79,7 @@ TEST(CallerOutput, TheNextPromptEndsTheSuppressionOnANewLine) {
     EXPECT_EQ(ask(*c, "Name? ", 20, Echo::Text), "JOE");
     EXPECT_FALSE(c->term.output_suppressed);
     flush_output(*c);
-    EXPECT_NE(c.line->output().find("\r\nName? JOE\r\n"), std::string::npos);
+    EXPECT_THAT(c.line->output(), ::testing::HasSubstr("\r\nName? JOE\r\n"));
 }
 
 TEST(CallerOutput, LocalSessionPausesEvery18LinesWhateverTheScreenLength) {
@@ -108,7 +109,7 @@ TEST(CallerOutput, CtrlCDuringOutputAbortsItWithALineBreak) {
     // The caller sees the output stop within one piece after the key arrived.
     EXPECT_LT(out.size(), 2000 + 2 * kLineChunk);
     EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
-    EXPECT_EQ(out.find(numbered(400)), std::string::npos);
+    EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr(numbered(400))));
 }
 
 TEST(CallerOutput, KeysTypedDuringAListingAreDroppedButNotThoseAheadOfAPrompt) {
@@ -133,7 +134,7 @@ TEST(CallerOutput, CtrlSHoldsOutputUntilTheNextKey) {
     for (int i = 1; i <= 200; ++i) put_line_paged(*c, numbered(i) + std::string(40, '.'));
     flush_output(*c);
     EXPECT_FALSE(c->term.output_aborted);
-    EXPECT_NE(c.line->output().find(numbered(200)), std::string::npos);
+    EXPECT_THAT(c.line->output(), ::testing::HasSubstr(numbered(200)));
     EXPECT_GE(c.t.clock.monotonic_ms() - start, 5000);
 }
 

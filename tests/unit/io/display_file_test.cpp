@@ -2,22 +2,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "caller_line.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
+#include "test_files.h"
+#include "text_matchers.h"
 
 namespace zq::io {
 namespace {
 
 using testing::CallerLine;
 using testing::count_of;
-
-void write_file(const std::filesystem::path& path, std::string_view text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // What the caller receives for a text shown with display_text.
 std::string shown(CallerLine& c, std::string_view text, TextSource source) {
@@ -52,10 +48,10 @@ TEST(DisplayFile, TheAnsiVariantIsChosenForAnsiCallers) {
         std::string folder = c.t.folder.dir();
         std::string name = k.name;
         std::string directory = name.find('/') == std::string::npos ? "" : name.substr(0, name.find('/') + 1);
-        write_file(folder + directory + "MENU", "plain");
-        write_file(folder + "MENU.TXT", "text");
-        write_file(folder + "MENU.TXT.ANS", "wrong");
-        if (k.ans_exists) write_file(folder + directory + "MENU.ANS", "ansi");
+        zq::testing::write_text(folder + directory + "MENU", "plain");
+        zq::testing::write_text(folder + "MENU.TXT", "text");
+        zq::testing::write_text(folder + "MENU.TXT.ANS", "wrong");
+        if (k.ans_exists) zq::testing::write_text(folder + directory + "MENU.ANS", "ansi");
         c->term.ansi_on = k.ansi_on;
         EXPECT_EQ(display_file(*c, folder + name), 0);
         flush_output(*c);
@@ -104,7 +100,7 @@ TEST(DisplayFile, MissingFiles) {
         if (k.result == 1) {
             EXPECT_EQ(c.line->output(), k.seen);
         } else {
-            EXPECT_NE(c.line->output().find(k.seen), std::string::npos);
+            EXPECT_THAT(c.line->output(), ::testing::HasSubstr(k.seen));
         }
     }
 
@@ -122,17 +118,17 @@ TEST(DisplayFile, MissingFiles) {
 
 TEST(DisplayFile, ThePagerPausesAfterAScreenful) {
     CallerLine c;
-    write_file(c.t.folder.dir() + "BULL001", lines(1, 50));
+    zq::testing::write_text(c.t.folder.dir() + "BULL001", lines(1, 50));
     c.line->reply_to(kContinuePrompt, "Y");
     c.line->reply_to(kContinuePrompt, "N");
     display_file(*c, c.t.folder.dir() + "BULL001");
     flush_output(*c);
     const std::string& out = c.line->output();
     // 24 lines: the prompt comes once 22 lines were shown, just before the 23rd.
-    EXPECT_NE(out.find("line 22\r\n\b" + std::string(kContinuePrompt)), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("line 22\r\n\b" + std::string(kContinuePrompt)));
     EXPECT_EQ(count_of(out, kContinuePrompt), 2u);
-    EXPECT_NE(out.find("line 44\r\n"), std::string::npos);
-    EXPECT_EQ(out.find("line 45"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("line 44\r\n"));
+    EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("line 45")));
     EXPECT_TRUE(c->term.output_suppressed);
     // Without ANSI the prompt is erased with four triples more than it has characters.
     EXPECT_EQ(count_of(out, "\b \b"), 2 * (kContinuePrompt.size() + 4));
@@ -140,35 +136,35 @@ TEST(DisplayFile, ThePagerPausesAfterAScreenful) {
 
 TEST(DisplayFile, ContinuousAndCannotAbort) {
     CallerLine c;
-    write_file(c.t.folder.dir() + "BULL001", lines(1, 100));
+    zq::testing::write_text(c.t.folder.dir() + "BULL001", lines(1, 100));
     c.line->reply_to(kContinuePrompt, "C");
     display_file(*c, c.t.folder.dir() + "BULL001");
     flush_output(*c);
     EXPECT_EQ(count_of(c.line->output(), kContinuePrompt), 1u);
-    EXPECT_NE(c.line->output().find("line 100\r\n"), std::string::npos);
+    EXPECT_THAT(c.line->output(), ::testing::HasSubstr("line 100\r\n"));
 
     CallerLine d;
     d->term.no_abort = true;
     d->term.ansi_on = true;
-    write_file(d.t.folder.dir() + "BULL001", lines(1, 30));
+    zq::testing::write_text(d.t.folder.dir() + "BULL001", lines(1, 30));
     d.line->reply_to(kEnterPrompt, "N");
     display_file(*d, d.t.folder.dir() + "BULL001");
     flush_output(*d);
-    EXPECT_NE(d.line->output().find("\b" + std::string(kEnterPrompt) + "\r\x1b[K"), std::string::npos);
-    EXPECT_NE(d.line->output().find("line 30\r\n"), std::string::npos);
+    EXPECT_THAT(d.line->output(), ::testing::HasSubstr("\b" + std::string(kEnterPrompt) + "\r\x1b[K"));
+    EXPECT_THAT(d.line->output(), ::testing::HasSubstr("line 30\r\n"));
     EXPECT_FALSE(d->term.output_suppressed);
 }
 
 TEST(DisplayFile, PauseCommandForcesThePrompt) {
     CallerLine c;
-    write_file(c.t.folder.dir() + "BULL001", "one\r\ntwo//pause three\r\n");
+    zq::testing::write_text(c.t.folder.dir() + "BULL001", "one\r\ntwo//pause three\r\n");
     c.line->reply_to(kContinuePrompt, "Y");
     display_file(*c, c.t.folder.dir() + "BULL001");
     flush_output(*c);
     EXPECT_EQ(c.line->output().substr(0, 10), "one\r\ntwo\r\n");
-    EXPECT_NE(c.line->output().find(" three\r\n"), std::string::npos);
+    EXPECT_THAT(c.line->output(), ::testing::HasSubstr(" three\r\n"));
     EXPECT_EQ(count_of(c.line->output(), kContinuePrompt), 1u);
-    EXPECT_EQ(c.line->output().find("//"), std::string::npos);
+    EXPECT_THAT(c.line->output(), ::testing::Not(::testing::HasSubstr("//")));
 }
 
 TEST(DisplayFile, PauseCommandAcrossTheReadBuffer) {
@@ -176,14 +172,14 @@ TEST(DisplayFile, PauseCommandAcrossTheReadBuffer) {
     // The read buffer holds 4112 bytes: the command straddles its end.
     std::string text(4110, 'x');
     text += "//PAUSEend";
-    write_file(c.t.folder.dir() + "BULL001", text);
+    zq::testing::write_text(c.t.folder.dir() + "BULL001", text);
     c->term.page_line_count = 0;
     c.line->reply_to(kContinuePrompt, "Y");
     display_file(*c, c.t.folder.dir() + "BULL001");
     flush_output(*c);
     EXPECT_EQ(count_of(c.line->output(), kContinuePrompt), 1u);
-    EXPECT_NE(c.line->output().find("end"), std::string::npos);
-    EXPECT_EQ(c.line->output().find("PAUSE"), std::string::npos);
+    EXPECT_THAT(c.line->output(), ::testing::HasSubstr("end"));
+    EXPECT_THAT(c.line->output(), ::testing::Not(::testing::HasSubstr("PAUSE")));
 }
 
 TEST(DisplayFile, EchoMailControlLinesShowOnlyWithDetails) {
@@ -285,7 +281,7 @@ TEST(DisplayFile, TheMessageBufferIsNotScratchSpace) {
     std::string message = "A message being written\r";
     std::copy(message.begin(), message.end(), c->message_buffer.bytes.begin());
     auto before = c->message_buffer.bytes;
-    write_file(c.t.folder.dir() + "HELPE", std::string(20000, 'h'));
+    zq::testing::write_text(c.t.folder.dir() + "HELPE", std::string(20000, 'h'));
     c->term.page_line_count = -30000;
     display_file(*c, c.t.folder.dir() + "HELPE");
     EXPECT_EQ(c->message_buffer.bytes, before);
@@ -300,13 +296,13 @@ TEST(DisplayFile, TheMessageBufferIsNotScratchSpace) {
 TEST(DisplayFile, ALockedFileIsWaitedForWhileTheCallerStays) {
     CallerLine c;
     std::string path = c.t.folder.dir() + "BULL001";
-    write_file(path, "text");
+    zq::testing::write_text(path, "text");
     auto holder = platform::share_open(path, {platform::Access::ReadWrite, platform::Share::DenyAll});
     ASSERT_TRUE(holder);
     // The other node lets go after a while: here, when the caller has been told to wait.
     c.line->drop_carrier_after_output(1);
     EXPECT_EQ(display_file(*c, path), 1);
-    EXPECT_NE(c.line->output().find("File currently locked by another caller\r\n"), std::string::npos);
+    EXPECT_THAT(c.line->output(), ::testing::HasSubstr("File currently locked by another caller\r\n"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "serial/scripted_line.h"
 #include "test_node.h"
+#include "text_matchers.h"
 
 namespace zq::io {
 namespace {
@@ -45,13 +46,13 @@ TEST_F(LineProgramTest, RelaysBothWaysOnARawPty) {
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exit_status, 3);
     EXPECT_FALSE(result.carrier_lost);
-    EXPECT_NE(line->output().find("24 80\ngot:abc\n"), std::string::npos) << line->output();
+    EXPECT_THAT(line->output(), ::testing::HasSubstr("24 80\ngot:abc\n")) << line->output();
 }
 
 TEST_F(LineProgramTest, ValuesAreSingleArgumentsNeverShellText) {
     auto result = run({"printf", "%s|", "$(touch PWNED) `touch PWNED` & ; x"});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_NE(line->output().find("$(touch PWNED) `touch PWNED` & ; x|"), std::string::npos);
+    EXPECT_THAT(line->output(), ::testing::HasSubstr("$(touch PWNED) `touch PWNED` & ; x|"));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "PWNED"));
     EXPECT_EQ(split_command_words("  sz\t-q   %F "), (std::vector<std::string>{"sz", "-q", "%F"}));
 }

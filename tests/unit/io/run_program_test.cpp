@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "caller_line.h"
 #include "io/caller_output.h"
@@ -11,18 +10,13 @@
 #include "io/sysop_shell.h"
 #include "io/terminal_status.h"
 #include "node/capture_log.h"
+#include "test_files.h"
+#include "text_matchers.h"
 
 namespace zq::io {
 namespace {
 
 using testing::CallerLine;
-
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(RunProgram, ExitStatusAndArgumentsAsGiven) {
     CallerLine c;
@@ -35,12 +29,12 @@ TEST(RunProgram, ExitStatusAndArgumentsAsGiven) {
     // Arguments reach the program untouched: no shell sees a caller's ";" or "$(...)".
     std::string out = c.t.folder.dir() + "args";
     EXPECT_EQ(run_program(*c, {"/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out, "a;b", "$(echo x)", "*"}), 0);
-    EXPECT_EQ(read_all(out), "a;b|$(echo x)|*|");
+    EXPECT_EQ(zq::testing::read_text(out), "a;b|$(echo x)|*|");
 
     // A sysop's command line goes through the shell.
     EXPECT_EQ(run_command_line(*c, "exit 5"), 5);
     EXPECT_EQ(run_command_line(*c, "echo one; echo two > " + out), 0);
-    EXPECT_EQ(read_all(out), "two\n");
+    EXPECT_EQ(zq::testing::read_text(out), "two\n");
 }
 
 TEST(RunProgram, PendingOutputGoesOutBeforeTheProgramRuns) {
@@ -69,11 +63,11 @@ TEST(SysopShell, PasswordIsReadWithoutEchoAndChecked) {
         EXPECT_EQ(c->console.transcript.find("Password Error") != std::string::npos, !k.runs);
         // Nothing of what was typed is shown on the console.
         for (int row = 0; row < 25; ++row) {
-            EXPECT_EQ(c.screen_row(row).find("ecret"), std::string::npos);
-            EXPECT_EQ(c.screen_row(row).find("ECRET"), std::string::npos);
+            EXPECT_THAT(c.screen_row(row), ::testing::Not(::testing::HasSubstr("ecret")));
+            EXPECT_THAT(c.screen_row(row), ::testing::Not(::testing::HasSubstr("ECRET")));
         }
-        EXPECT_EQ(c->console.transcript.find("ecret"), std::string::npos);
-        EXPECT_EQ(c->console.transcript.find("ECRET"), std::string::npos);
+        EXPECT_THAT(c->console.transcript, ::testing::Not(::testing::HasSubstr("ecret")));
+        EXPECT_THAT(c->console.transcript, ::testing::Not(::testing::HasSubstr("ECRET")));
         flush_output(*c);
         if (k.runs) {
             EXPECT_EQ(c.line->output(),
@@ -131,7 +125,7 @@ TEST(SysopShell, TheProgramIsFoundOrReportedAsNotRunnable) {
         bool refused = c->console.transcript.find("Can't Run " + std::string(k.program) + "!") != std::string::npos;
         EXPECT_EQ(refused, !k.runs);
         if (k.runs && std::string_view(k.program).starts_with("C:")) {
-            EXPECT_EQ(read_all(marker), std::string_view(k.program).ends_with("two") ? "one two\n" : "\n");
+            EXPECT_EQ(zq::testing::read_text(marker), std::string_view(k.program).ends_with("two") ? "one two\n" : "\n");
         }
     }
 }
@@ -145,10 +139,10 @@ TEST(CaptureLog, CopiesWhatTheCallerIsSent) {
     put_line(*c, "Hello");
     set_colour(*c, kColourMenu);   // no ANSI: nothing sent, nothing captured
     close_capture_log(*c);
-    EXPECT_EQ(read_all(path), "Hello\r\n");
+    EXPECT_EQ(zq::testing::read_text(path), "Hello\r\n");
     put_line(*c, "after");
     close_capture_log(*c);
-    EXPECT_EQ(read_all(path), "Hello\r\n");
+    EXPECT_EQ(zq::testing::read_text(path), "Hello\r\n");
 }
 
 TEST(CaptureLog, TheDialogue) {
@@ -159,14 +153,14 @@ TEST(CaptureLog, TheDialogue) {
     c.sysop_types(path + "\rn" + "\r");
     open_capture_log(*c);
     EXPECT_FALSE(c->term.capture.active());
-    EXPECT_EQ(read_all(path), "old");
+    EXPECT_EQ(zq::testing::read_text(path), "old");
 
     c.sysop_types(path + "\ry");
     open_capture_log(*c);
     EXPECT_TRUE(c->term.capture.active());
     put_text(*c, "new");
     close_capture_log(*c);
-    EXPECT_EQ(read_all(path), "new");
+    EXPECT_EQ(zq::testing::read_text(path), "new");
     EXPECT_EQ(c.screen_row(8), "");   // the window is gone again
 }
 
@@ -180,7 +174,7 @@ TEST(PrinterOutput, PrintsToAFileWhileTheSwitchIsOn) {
     put_line(*c, "printed");
     c->console.printer_on = false;
     flush_output(*c);
-    EXPECT_EQ(read_all(printer), "printed\r\n");
+    EXPECT_EQ(zq::testing::read_text(printer), "printed\r\n");
 }
 
 TEST(TerminalStatus, TheBottomRow) {

@@ -5,6 +5,7 @@
 #include "messages/section_selection.h"
 #include "messages/message_base.h"
 #include "test_node.h"
+#include "text_matchers.h"
 
 namespace zq::messages {
 namespace {
@@ -33,9 +34,9 @@ TEST(CallerAccess, TheSelectionDialogueTalksToTheCallerOnLine) {
     EXPECT_EQ(base.section_number(), 1);
 
     std::string shown = screen_text(t->screen);
-    EXPECT_NE(shown.find("Section Number ('?' to List, [Enter] to Abort)? ?"), std::string::npos);
-    EXPECT_NE(shown.find("01: General Mail"), std::string::npos);
-    EXPECT_NE(shown.find("Section 1: General Mail"), std::string::npos);
+    EXPECT_THAT(shown, ::testing::HasSubstr("Section Number ('?' to List, [Enter] to Abort)? ?"));
+    EXPECT_THAT(shown, ::testing::HasSubstr("01: General Mail"));
+    EXPECT_THAT(shown, ::testing::HasSubstr("Section 1: General Mail"));
 }
 
 TEST(CallerAccess, AccessComesFromTheCallAndTheCallersRecord) {

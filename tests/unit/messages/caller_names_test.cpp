@@ -11,7 +11,6 @@ namespace zq::messages {
 namespace {
 
 using testing::Bytes;
-using testing::TempDir;
 
 // A user file of 300 records: record 1 "JOHN SMITH", record 2 free, record 300 (beyond the first
 // 64 KB) "MARY JONES", whose name fills its whole 29-byte field with no terminator.
@@ -25,8 +24,8 @@ Bytes user_file() {
 }
 
 TEST(NameOfCaller, ReadsTheRecordAndFailsCleanlyOutsideTheFile) {
-    TempDir dir;
-    testing::write_file(dir / "USERS.BBS", user_file());
+    zq::testing::TempFolder dir;
+    zq::testing::write_bytes(dir / "USERS.BBS", user_file());
     const AccessWait never = [] { return false; };
     struct Case {
         std::uint32_t number;
@@ -56,9 +55,9 @@ TEST(NameOfCaller, ReadsTheRecordAndFailsCleanlyOutsideTheFile) {
 }
 
 TEST(NameOfCaller, WaitsWhileAnotherNodeHoldsTheFile) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     const auto path = dir / "USERS.BBS";
-    testing::write_file(path, user_file());
+    zq::testing::write_bytes(path, user_file());
     auto held = platform::share_open(path, {platform::Access::ReadWrite, platform::Share::DenyAll});
     ASSERT_TRUE(held.ok());
 

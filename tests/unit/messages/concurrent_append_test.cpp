@@ -16,7 +16,6 @@
 namespace zq::messages {
 namespace {
 
-using testing::TempDir;
 
 // Opens the section, waiting (as a node's caller would, by trying again) while another has it.
 bool open_waiting(MessageBase& base, const std::filesystem::path& file, platform::Clock& clock) {
@@ -65,7 +64,7 @@ void expect_sound_chain(const ChainIndex& chain) {
 }
 
 TEST(ConcurrentAppend, TwoProcessesAppendingEachMessageArrivesOnceWithItsOwnNumber) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     const auto file = dir / "SEC01";
     constexpr int kEach = 300;
     auto writer = [&](const std::string& name) {
@@ -113,7 +112,7 @@ TEST(ConcurrentAppend, TwoProcessesAppendingEachMessageArrivesOnceWithItsOwnNumb
 }
 
 TEST(ConcurrentAppend, AProcessKilledWhileAppendingLeavesAReadableSection) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     const auto file = dir / "SEC01";
     for (int round = 0; round < 3; ++round) {
         const pid_t child = spawn([&file] {

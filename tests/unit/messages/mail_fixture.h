@@ -11,6 +11,7 @@
 #include "platform/host_settings.h"
 #include "scripted_dialogue.h"
 #include "section_bytes.h"
+#include "text_matchers.h"
 
 namespace zq::messages::testing {
 
@@ -125,7 +126,9 @@ public:
     std::filesystem::path file(int section) const {
         return dir / (section < 10 ? "SEC0" + std::to_string(section) : "SEC" + std::to_string(section));
     }
-    void write(int section, const std::vector<Msg>& messages) { write_file(file(section), section_of(messages)); }
+    void write(int section, const std::vector<Msg>& messages) {
+        zq::testing::write_bytes(file(section), section_of(messages));
+    }
 
     // The reader of a caller (record number, name, level) answering answers.
     MailReader& reader(std::int32_t record, std::string name, int level, std::deque<std::string> answers) {
@@ -143,7 +146,7 @@ public:
     }
     const std::string& said() const { return dialogue->transcript(); }
 
-    TempDir dir;
+    zq::testing::TempFolder dir;
     core::BbsConfig config;
     MessageBase base;
     ReadState state;
@@ -158,10 +161,6 @@ private:
     std::unique_ptr<MailReader> reader_;
 };
 
-inline std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
-    return n;
-}
+using zq::testing::count_of;
 
 }  // namespace zq::messages::testing

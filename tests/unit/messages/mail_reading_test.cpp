@@ -8,6 +8,7 @@
 #include "messages/scan_listing.h"
 #include "messages/subject_search.h"
 #include "test_node.h"
+#include "text_matchers.h"
 
 namespace zq::messages {
 namespace {
@@ -79,25 +80,24 @@ protected:
 TEST_F(ReadAll, TheAddresseeSeesEveryHeaderLineAndMarksHisMessageReceived) {
     read(1, "ALICE A", 5, {"", "", "", "", "", ""});
     const std::string& said = board.said();
-    EXPECT_NE(said.find("From: ALICE A To: ALL\r\n"
-                        "Message 1,  Section 1: " + padded("General", 32) + "\r\n"
-                        "Subject:  " + padded("Welcome to the board", 60) + "\r\n"
-                        "Date/Time Posted:  Mon Jan 05 10:00:00 2026\r\n"),
-              std::string::npos)
+    EXPECT_THAT(said, ::testing::HasSubstr("From: ALICE A To: ALL\r\n"
+                                           "Message 1,  Section 1: " + padded("General", 32) + "\r\n"
+                                           "Subject:  " + padded("Welcome to the board", 60) + "\r\n"
+                                           "Date/Time Posted:  Mon Jan 05 10:00:00 2026\r\n"))
         << said;
-    EXPECT_NE(said.find("Private From: BOB B To: ALICE A\r\nMessage 2,  Section 1: "), std::string::npos);
-    EXPECT_NE(said.find("See you at noon."), std::string::npos);
+    EXPECT_THAT(said, ::testing::HasSubstr("Private From: BOB B To: ALICE A\r\nMessage 2,  Section 1: "));
+    EXPECT_THAT(said, ::testing::HasSubstr("See you at noon."));
     EXPECT_EQ(count_of(said, "Updating Message Info"), 1u);
     EXPECT_EQ(count_of(said, "Delete message (y/N)? "), 3u);   // all three are hers
-    EXPECT_NE(said.find("<[N]ext> [P]revious [#] [A]gain [R]eply [F]orward [Q]uit? "), std::string::npos);
-    EXPECT_EQ(said.find("[T]ouch"), std::string::npos);
+    EXPECT_THAT(said, ::testing::HasSubstr("<[N]ext> [P]revious [#] [A]gain [R]eply [F]orward [Q]uit? "));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("[T]ouch")));
     EXPECT_FALSE(board.base.is_open());
 }
 
 TEST_F(ReadAll, TheReceivedMarkChangesOneByte) {
-    const auto before = testing::read_file(board.file(1));
+    const auto before = zq::testing::read_bytes(board.file(1));
     read(2, "BOB B", 5, {"", "", "", "", "", ""});
-    auto after = testing::read_file(board.file(1));
+    auto after = zq::testing::read_bytes(board.file(1));
     ASSERT_EQ(after.size(), before.size());
     const std::size_t mark = header_offset(messages, 2) + 45;
     EXPECT_EQ(after[mark], 1);
@@ -109,23 +109,22 @@ TEST_F(ReadAll, OthersNeverSeeThePrivateMessageNotEvenByItsNumber) {
     // Jump to the private 2, then to a 7 that does not exist, then walk on.
     read(3, "CARL C", 9, {"2", "7", "", ""});
     const std::string& said = board.said();
-    EXPECT_EQ(said.find("Lunch on Friday"), std::string::npos);
-    EXPECT_EQ(said.find("See you at noon"), std::string::npos);
-    EXPECT_EQ(said.find("Message 2,"), std::string::npos);
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Lunch on Friday")));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("See you at noon")));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Message 2,")));
     EXPECT_EQ(count_of(said, std::string(kUnableToFindText)), 1u) << said;
-    EXPECT_NE(said.find("Message 3,"), std::string::npos);
-    EXPECT_EQ(said.find("Delete message"), std::string::npos);
-    EXPECT_EQ(said.find("Updating"), std::string::npos);
+    EXPECT_THAT(said, ::testing::HasSubstr("Message 3,"));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Delete message")));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Updating")));
 }
 
 TEST_F(ReadAll, TheSysopAtTheConsoleSeesAllAndMayTouchAndMove) {
     read(4, "SARA SYSOP", 10, {"", "", "", "", "", ""}, true);
     const std::string& said = board.said();
-    EXPECT_NE(said.find("Lunch on Friday"), std::string::npos);
-    EXPECT_NE(said.find("<[N]ext> [P]revious [#] [T]ouch [M]ove [A]gain [R]eply [F]orward [Q]uit? "),
-              std::string::npos);
+    EXPECT_THAT(said, ::testing::HasSubstr("Lunch on Friday"));
+    EXPECT_THAT(said, ::testing::HasSubstr("<[N]ext> [P]revious [#] [T]ouch [M]ove [A]gain [R]eply [F]orward [Q]uit? "));
     EXPECT_TRUE(board.services->sysop_read);
-    EXPECT_EQ(said.find("Updating"), std::string::npos);
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Updating")));
 }
 
 TEST(ReadPrevious, PreviousAgainAndTheHooksOfMessageWriting) {
@@ -138,13 +137,13 @@ TEST(ReadPrevious, PreviousAgainAndTheHooksOfMessageWriting) {
     MailReader& reader = board.reader(3, "CARL C", 5, {"1", "Y", "A", "1", "", "P", "A", "R", "F", "Y", "Q"});
     read_messages(reader);
     const std::string& said = board.said();
-    EXPECT_NE(said.find("Wait"), std::string::npos);
-    EXPECT_EQ(said.find("Couldn't Find Previous Message"), std::string::npos);
+    EXPECT_THAT(said, ::testing::HasSubstr("Wait"));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Couldn't Find Previous Message")));
     EXPECT_EQ(count_of(said, "Message 1,"), 3u) << "shown, shown as previous, shown again";
     EXPECT_EQ(count_of(said, "Message 3,"), 2u) << "shown, and shown after the forward";
     EXPECT_EQ(count_of(said, "<not available>"), 2u);
-    EXPECT_EQ(said.find("Message 2,"), std::string::npos);
-    EXPECT_EQ(said.find("Message 4,"), std::string::npos);
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Message 2,")));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Message 4,")));
 }
 
 TEST(ReadSysopMail, MailToSysopIsHisOnTheScreenButKeepsItsNameInTheFile) {
@@ -153,9 +152,9 @@ TEST(ReadSysopMail, MailToSysopIsHisOnTheScreenButKeepsItsNameInTheFile) {
     board.write(1, messages);
     MailReader& reader = board.reader(4, "SARA SYSOP", 10, {"1", "Y", "A", "1", "", ""});
     read_messages(reader);
-    EXPECT_NE(board.said().find("From: ALICE A To: SARA SYSOP\r\n"), std::string::npos);
-    EXPECT_NE(board.said().find("Updating Message Info"), std::string::npos);
-    const auto bytes = testing::read_file(board.file(1));
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("From: ALICE A To: SARA SYSOP\r\n"));
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("Updating Message Info"));
+    const auto bytes = zq::testing::read_bytes(board.file(1));
     EXPECT_EQ(bytes[8 + 45], 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[8 + 164])), "SYSOP");
 }
@@ -167,10 +166,9 @@ TEST(ReadStart, ANumberAboveTheHighestIsAskedAgain) {
     read_messages(reader);
     const std::string& said = board.said();
     EXPECT_EQ(count_of(said, "Number too Large."), 1u);
-    EXPECT_NE(said.find("Section has 2 Messages\r\nThe Lowest Message Number is 1, and The Highest is 5"),
-              std::string::npos);
-    EXPECT_NE(said.find("Message 5,"), std::string::npos);
-    EXPECT_EQ(said.find("Message 1,"), std::string::npos);
+    EXPECT_THAT(said, ::testing::HasSubstr("Section has 2 Messages\r\nThe Lowest Message Number is 1, and The Highest is 5"));
+    EXPECT_THAT(said, ::testing::HasSubstr("Message 5,"));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Message 1,")));
 }
 
 // Mail to Alice in section 1 behind a private message of others; more in section 2.
@@ -190,12 +188,12 @@ TEST_F(MailCheck, ASkippedMessageDoesNotLoseTheRestOfTheSection) {
     MailReader& reader = board.reader(1, "ALICE A", 5, {"", "", "", "", "", "", "", ""});
     mail_check(reader, true, MailScope::AllNew);
     const std::string& said = board.said();
-    EXPECT_EQ(said.find("Secret"), std::string::npos);
-    EXPECT_NE(said.find("Message 2,  Section 1"), std::string::npos) << said;
-    EXPECT_NE(said.find("Message 3,  Section 1"), std::string::npos);
-    EXPECT_NE(said.find("Message 2,  Section 2"), std::string::npos) << "all new: not hers either";
-    EXPECT_EQ(said.find("Message 1,  Section 2"), std::string::npos) << "older than the date";
-    EXPECT_NE(said.find("Searching Section 01: General  "), std::string::npos);
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Secret")));
+    EXPECT_THAT(said, ::testing::HasSubstr("Message 2,  Section 1")) << said;
+    EXPECT_THAT(said, ::testing::HasSubstr("Message 3,  Section 1"));
+    EXPECT_THAT(said, ::testing::HasSubstr("Message 2,  Section 2")) << "all new: not hers either";
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Message 1,  Section 2"))) << "older than the date";
+    EXPECT_THAT(said, ::testing::HasSubstr("Searching Section 01: General  "));
     EXPECT_TRUE(board.state.mail_scanned);
     EXPECT_FALSE(board.base.is_open());
 }
@@ -203,15 +201,15 @@ TEST_F(MailCheck, ASkippedMessageDoesNotLoseTheRestOfTheSection) {
 TEST_F(MailCheck, TheLogOnCheckLeavesOutWhatWasReceivedAndReadYourMailDoesNot) {
     MailReader& logon = board.reader(1, "ALICE A", 5, {"", "", "", "", "", ""});
     mail_check(logon, false, MailScope::ToCaller);
-    EXPECT_NE(board.said().find("Message 2,  Section 1"), std::string::npos);
-    EXPECT_EQ(board.said().find("Message 3,  Section 1"), std::string::npos);
-    EXPECT_EQ(board.said().find("Section 2"), std::string::npos) << "nothing to her there";
-    EXPECT_EQ(board.said().find("Enter Date"), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("Message 2,  Section 1"));
+    EXPECT_THAT(board.said(), ::testing::Not(::testing::HasSubstr("Message 3,  Section 1")));
+    EXPECT_THAT(board.said(), ::testing::Not(::testing::HasSubstr("Section 2"))) << "nothing to her there";
+    EXPECT_THAT(board.said(), ::testing::Not(::testing::HasSubstr("Enter Date")));
 
     MailReader& yours = board.reader(1, "ALICE A", 5, {"", "", "", "", "", "", ""});
     mail_check(yours, true, MailScope::ToCaller);
-    EXPECT_NE(board.said().find("Message 2,  Section 1"), std::string::npos);
-    EXPECT_NE(board.said().find("Message 3,  Section 1"), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("Message 2,  Section 1"));
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("Message 3,  Section 1"));
 }
 
 TEST_F(MailCheck, ATypedDateIsCheckedAndAskedAgain) {
@@ -220,8 +218,8 @@ TEST_F(MailCheck, ATypedDateIsCheckedAndAskedAgain) {
     mail_check(reader, true, MailScope::ToCaller);
     const std::string& said = board.said();
     EXPECT_EQ(count_of(said, "(or Depress [Enter] to start search from 010126): "), 5u) << said;
-    EXPECT_NE(said.find("Searching for Messages Newer than Dec 01 00:00:00 2025"), std::string::npos);
-    EXPECT_NE(said.find("Message 1,  Section 2"), std::string::npos) << "to all, newer than Dec 1";
+    EXPECT_THAT(said, ::testing::HasSubstr("Searching for Messages Newer than Dec 01 00:00:00 2025"));
+    EXPECT_THAT(said, ::testing::HasSubstr("Message 1,  Section 2")) << "to all, newer than Dec 1";
 }
 
 TEST_F(MailCheck, SectionsThatAreNotHisAreNeitherOpenedNorCreated) {
@@ -233,12 +231,12 @@ TEST_F(MailCheck, SectionsThatAreNotHisAreNeitherOpenedNorCreated) {
     MailReader& reader = board.reader(9, "NEWBIE N", 1, {"", ""});
     mail_check(reader, false, MailScope::ToCaller);
     const std::string& said = board.said();
-    EXPECT_EQ(said.find("Access Level too Low"), std::string::npos) << said;
-    EXPECT_EQ(said.find("Section 03"), std::string::npos);
-    EXPECT_EQ(said.find("Section 04"), std::string::npos);
-    EXPECT_EQ(said.find("Section 02"), std::string::npos);
-    EXPECT_NE(said.find("Searching Section 01"), std::string::npos);
-    EXPECT_NE(said.find("No Messages Found"), std::string::npos);
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Access Level too Low"))) << said;
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Section 03")));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Section 04")));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Section 02")));
+    EXPECT_THAT(said, ::testing::HasSubstr("Searching Section 01"));
+    EXPECT_THAT(said, ::testing::HasSubstr("No Messages Found"));
     EXPECT_FALSE(board.state.mail_scanned);
     for (int unused : {5, 10, 60, 61}) EXPECT_FALSE(std::filesystem::exists(board.file(unused))) << unused;
 }
@@ -260,7 +258,7 @@ TEST(ZippyScan, LinesByteForByte) {
                               "        " + "Feb 03 09:08 26\r\n" +
                               "4     Fm: " + padded("BOB B", 20) + " To: " + padded("ALICE A", 20) + " " +
                               "        " + "Feb 03 09:09 26\r\n" + "End of Messages-\r\n";
-    EXPECT_NE(board.said().find(lines), std::string::npos) << board.said();
+    EXPECT_THAT(board.said(), ::testing::HasSubstr(lines)) << board.said();
     EXPECT_FALSE(board.base.is_open());
 }
 
@@ -285,7 +283,7 @@ TEST(ZippyScan, PagesAfterAScreenRemotelyAnd18LinesLocallyAndHeaderBlocksEveryFi
         reader.local = c.local;
         scan_messages(reader, c.form);
         EXPECT_EQ(board.services->page_prompts, c.prompts) << c.messages;
-        EXPECT_NE(board.said().find("End of Messages-"), std::string::npos);
+        EXPECT_THAT(board.said(), ::testing::HasSubstr("End of Messages-"));
     }
 }
 
@@ -323,25 +321,25 @@ protected:
 
 TEST_F(SubjectSearch, PhrasesSeparatedByBarsInHeadersOnly) {
     const std::string said = search("lunch|WELCOME", "H");
-    EXPECT_NE(said.find("Subject WELCOME Found in Subject Line"), std::string::npos);
+    EXPECT_THAT(said, ::testing::HasSubstr("Subject WELCOME Found in Subject Line"));
     EXPECT_EQ(count_of(said, "Subject LUNCH Found in Subject Line"), 2u) << said;
-    for (const char* shown : {"Message 1,", "Message 2,", "Message 3,"}) EXPECT_NE(said.find(shown), std::string::npos);
-    EXPECT_EQ(said.find("Message 4,"), std::string::npos);
-    EXPECT_EQ(said.find("Message 5,"), std::string::npos);
-    EXPECT_NE(said.find("Scanning Msg 5"), std::string::npos);
+    for (const char* shown : {"Message 1,", "Message 2,", "Message 3,"}) EXPECT_THAT(said, ::testing::HasSubstr(shown));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Message 4,")));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Message 5,")));
+    EXPECT_THAT(said, ::testing::HasSubstr("Scanning Msg 5"));
 }
 
 TEST_F(SubjectSearch, ADetailedSearchLooksInTheText) {
     const std::string said = search("lunch", "D");
-    EXPECT_NE(said.find("Subject LUNCH Found in Line:\r\nwe meet for LUNCH today\r\n"), std::string::npos) << said;
-    EXPECT_NE(said.find("Message 4,"), std::string::npos);
+    EXPECT_THAT(said, ::testing::HasSubstr("Subject LUNCH Found in Line:\r\nwe meet for LUNCH today\r\n")) << said;
+    EXPECT_THAT(said, ::testing::HasSubstr("Message 4,"));
 }
 
 TEST_F(SubjectSearch, ALeadingBlankCounts) {
     const std::string said = search(" lunch", "H");
     EXPECT_EQ(count_of(said, "Subject  LUNCH Found in Subject Line"), 1u) << said;
-    EXPECT_NE(said.find("Message 3,"), std::string::npos);
-    EXPECT_EQ(said.find("Message 2,"), std::string::npos);
+    EXPECT_THAT(said, ::testing::HasSubstr("Message 3,"));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Message 2,")));
 }
 
 TEST(SubjectSplit, AtMostTenPhrasesAndEmptyOnesKept) {
@@ -373,21 +371,21 @@ TEST(ReadDelete, DeletingLeavesNoMarkAndTheNextMessageComesNext) {
         MailReader& reader = board.reader(1, "ALICE A", 5, {"1", "Y", "A", "1", "Y", "", "", "A", ""});
         read_messages(reader);
         const std::string& said = board.said();
-        const auto bytes = testing::read_file(board.file(1));
+        const auto bytes = zq::testing::read_bytes(board.file(1));
         if (!sysop_only) {
-            EXPECT_NE(said.find("Message Deleted"), std::string::npos);
-            EXPECT_EQ(said.find("Updating Message Info"), std::string::npos);
+            EXPECT_THAT(said, ::testing::HasSubstr("Message Deleted"));
+            EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Updating Message Info")));
             EXPECT_EQ(bytes[8 + 55], 1);
             EXPECT_EQ(bytes[8 + 45], 0);
         } else {
             // Only flagged: the message stays, and keeps the mark of having been received.
-            EXPECT_NE(said.find("Message Has Been Flagged for Deletion-SYSOP Will Delete Later"), std::string::npos);
-            EXPECT_NE(said.find("Updating Message Info"), std::string::npos);
+            EXPECT_THAT(said, ::testing::HasSubstr("Message Has Been Flagged for Deletion-SYSOP Will Delete Later"));
+            EXPECT_THAT(said, ::testing::HasSubstr("Updating Message Info"));
             EXPECT_EQ(bytes[8 + 54], 1);
             EXPECT_EQ(bytes[8 + 55], 0);
             EXPECT_EQ(bytes[8 + 45], 1);
         }
-        EXPECT_NE(said.find("Message 2,"), std::string::npos) << sysop_only << said;
+        EXPECT_THAT(said, ::testing::HasSubstr("Message 2,")) << sysop_only << said;
     }
 }
 
@@ -396,11 +394,11 @@ TEST(ReadDelete, AFlaggedMessageTellsItsOwner) {
     board.config.sysop_only_delete = true;
     auto bytes = testing::section_of({{1, "BOB B", "ALICE A", "Yours", "x\r", false, true}});
     bytes[8 + 54] = 1;
-    testing::write_file(board.file(1), bytes);
+    zq::testing::write_bytes(board.file(1), bytes);
     MailReader& reader = board.reader(1, "ALICE A", 5, {"1", "Y", "A", "1", "", ""});
     read_messages(reader);
-    EXPECT_NE(board.said().find("From: BOB B To: ALICE A  [RCVD]\r\n"), std::string::npos);
-    EXPECT_NE(board.said().find("MESSAGE FLAGGED FOR DELETION\r\n"), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("From: BOB B To: ALICE A  [RCVD]\r\n"));
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("MESSAGE FLAGGED FOR DELETION\r\n"));
 }
 
 TEST(NodeNewMail, AnAppendRaisesTheNodesIndicator) {

@@ -17,7 +17,6 @@ using testing::get16;
 using testing::get32;
 using testing::RawMessage;
 using testing::SectionBytes;
-using testing::TempDir;
 
 struct CountingIndicator : NewMailIndicator {
     int raised = 0;
@@ -43,12 +42,12 @@ std::int32_t append(MessageBase& base, const std::string& text, CountingIndicato
 class MessageBaseTest : public ::testing::Test {
 protected:
     std::filesystem::path file() const { return dir_ / "SEC01"; }
-    TempDir dir_;
+    zq::testing::TempFolder dir_;
     MessageBase base_;
 };
 
 TEST_F(MessageBaseTest, ReadsAFixtureFileFieldByField) {
-    testing::write_file(file(), SectionBytes(3, 3)
+    zq::testing::write_bytes(file(), SectionBytes(3, 3)
                                     .add({1, "Hello\r", false, "JOHN SMITH", "ALL", "First"})
                                     .add({2, "gone\r", true, "JOHN SMITH", "ALL", "Second"})
                                     .add({3, "Third text\r", false, "MARY JONES", "JOHN SMITH", "Third"})
@@ -106,17 +105,17 @@ TEST_F(MessageBaseTest, ReadsAFixtureFileFieldByField) {
 }
 
 TEST_F(MessageBaseTest, OneMessageIsSeenOnce) {
-    testing::write_file(file(), SectionBytes(1, 1).add({1, "only\r"}).bytes());
+    zq::testing::write_bytes(file(), SectionBytes(1, 1).add({1, "only\r"}).bytes());
     ASSERT_EQ(base_.open_section(file(), 1), 0);
     EXPECT_TRUE(base_.next_message(ReadText::No));
     EXPECT_FALSE(base_.next_message(ReadText::No));
 }
 
 TEST_F(MessageBaseTest, AnEmptyFileGetsItsCountersAndAppendsLinkUp) {
-    testing::write_file(file(), {});
+    zq::testing::write_bytes(file(), {});
     CountingIndicator indicator;
     ASSERT_EQ(base_.open_section(file(), 1), 0);
-    EXPECT_EQ(testing::read_file(file()), Bytes(8, 0));
+    EXPECT_EQ(zq::testing::read_bytes(file()), Bytes(8, 0));
     EXPECT_EQ(base_.messages_in_chain(), 0u);
     EXPECT_FALSE(base_.next_message(ReadText::No));
     EXPECT_FALSE(base_.find_message(1, ReadText::No));
@@ -124,7 +123,7 @@ TEST_F(MessageBaseTest, AnEmptyFileGetsItsCountersAndAppendsLinkUp) {
     base_.work().from_name.assign("JOHN SMITH");
     base_.work().subject.assign("Hi");
     EXPECT_EQ(append(base_, "abc\r", &indicator), 1);
-    Bytes bytes = testing::read_file(file());
+    Bytes bytes = zq::testing::read_bytes(file());
     ASSERT_EQ(bytes.size(), 8u + 256 + 4);
     EXPECT_EQ(get32(bytes, 0), 1u);
     EXPECT_EQ(get32(bytes, 4), 1u);
@@ -136,7 +135,7 @@ TEST_F(MessageBaseTest, AnEmptyFileGetsItsCountersAndAppendsLinkUp) {
     EXPECT_EQ(std::string(bytes.end() - 4, bytes.end()), "abc\r");
 
     EXPECT_EQ(append(base_, "second\r", &indicator), 2);
-    bytes = testing::read_file(file());
+    bytes = zq::testing::read_bytes(file());
     EXPECT_EQ(get32(bytes, 0), 2u);
     EXPECT_EQ(get32(bytes, 4), 2u);
     EXPECT_EQ(get32(bytes, 8 + 204), 268u);            // the former last points at the new one
@@ -149,7 +148,7 @@ TEST_F(MessageBaseTest, AnEmptyFileGetsItsCountersAndAppendsLinkUp) {
 }
 
 TEST_F(MessageBaseTest, AppendingLeavesTheReaderWhereItWas) {
-    testing::write_file(file(), SectionBytes(2, 2).add({1, "a"}).add({2, "b"}).bytes());
+    zq::testing::write_bytes(file(), SectionBytes(2, 2).add({1, "a"}).add({2, "b"}).bytes());
     ASSERT_EQ(base_.open_section(file(), 1), 0);
     ASSERT_TRUE(base_.find_message(1, ReadText::No));
     append(base_, "c");
@@ -176,7 +175,7 @@ TEST_F(MessageBaseTest, NewNumbersPassEverythingAlreadyUsed) {
     for (const Case& c : cases) {
         SectionBytes bytes(c.counter, static_cast<std::int32_t>(c.chain.size()));
         for (std::int32_t n : c.chain) bytes.add({n, "x"});
-        testing::write_file(file(), bytes.bytes());
+        zq::testing::write_bytes(file(), bytes.bytes());
         ASSERT_EQ(base_.open_section(file(), 1), 0) << c.what;
         EXPECT_EQ(append(base_, "new"), c.expected) << c.what;
         EXPECT_EQ(append(base_, "new"), c.expected + 1) << c.what;
@@ -214,7 +213,7 @@ TEST_F(MessageBaseTest, DamagedFilesAreWalkedAsFarAsTheyAreSoundAndStayAppendabl
         {"zero-length file", Bytes{}, {}},
     };
     for (const Case& c : cases) {
-        testing::write_file(file(), c.bytes);
+        zq::testing::write_bytes(file(), c.bytes);
         ASSERT_EQ(base_.open_section(file(), 1), 0) << c.what;
         EXPECT_EQ(walk(base_), c.visible) << c.what;
         if (!c.visible.empty()) {
@@ -243,7 +242,7 @@ TEST_F(MessageBaseTest, DamagedFilesAreWalkedAsFarAsTheyAreSoundAndStayAppendabl
 
 TEST_F(MessageBaseTest, TextIsCutToTheBufferAndAlwaysTerminated) {
     const std::string long_text(kMinimumTextBuffer + 700, 'L');
-    testing::write_file(file(), SectionBytes(2, 2).add({1, long_text}).add({2, "short"}).bytes());
+    zq::testing::write_bytes(file(), SectionBytes(2, 2).add({1, long_text}).add({2, "short"}).bytes());
     ASSERT_EQ(base_.open_section(file(), 1), 0);
     ASSERT_TRUE(base_.find_message(1, ReadText::Yes));
     EXPECT_EQ(base_.text().length(), kMinimumTextBuffer);
@@ -262,13 +261,13 @@ TEST_F(MessageBaseTest, ATextTooLongForItsLengthFieldIsCut) {
     EXPECT_EQ(base_.append_text(chunk), 65535u - 40000u);
     ASSERT_TRUE(base_.finish_append(nullptr).ok());
     base_.close_section();
-    const Bytes bytes = testing::read_file(file());
+    const Bytes bytes = zq::testing::read_bytes(file());
     EXPECT_EQ(get16(bytes, 8 + 212), 65535u);
     EXPECT_EQ(bytes.size(), 8u + 256 + 65535);
 }
 
 TEST_F(MessageBaseTest, RewritingKeepsTheChainAndSetsTheFlags) {
-    testing::write_file(file(), SectionBytes(3, 3).add({1, "one"}).add({2, "two"}).add({3, "three"}).bytes());
+    zq::testing::write_bytes(file(), SectionBytes(3, 3).add({1, "one"}).add({2, "two"}).add({3, "three"}).bytes());
     ASSERT_EQ(base_.open_section(file(), 1), 0);
 
     // A work header copied from another message only changes the fields that are not the chain's.

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/share_file.h"
 #include "section_bytes.h"
+#include "text_matchers.h"
 
 namespace zq::messages {
 namespace {
@@ -22,7 +23,6 @@ using testing::Bytes;
 using testing::get32;
 using testing::RawMessage;
 using testing::SectionBytes;
-using testing::TempDir;
 
 struct Seen {
     std::vector<std::int32_t> numbers;
@@ -67,9 +67,9 @@ Bytes seven_messages() {
 }
 
 TEST(RepackSection, RemovesDeletedMessagesAndKeepsNumbers) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     const auto file = dir / "SEC01";
-    testing::write_file(file, seven_messages());
+    zq::testing::write_bytes(file, seven_messages());
     platform::VirtualClock clock;
     const RepackReport report = repack_section(file, RepackPolicy{}, clock);
     EXPECT_EQ(report.outcome, RepackOutcome::Repacked);
@@ -82,7 +82,7 @@ TEST(RepackSection, RemovesDeletedMessagesAndKeepsNumbers) {
     EXPECT_EQ(seen.texts[1], "text 3\r");
     EXPECT_EQ(seen.highest, 7);   // the deleted last number is never given out again
     EXPECT_EQ(seen.count, 5);
-    EXPECT_EQ(testing::read_file(file)[8 + 242], 0x77);
+    EXPECT_EQ(zq::testing::read_bytes(file)[8 + 242], 0x77);
 
     MessageBase base;
     ASSERT_EQ(base.open_section(file, 1), 0);
@@ -103,9 +103,9 @@ TEST(RepackSection, PurgesToTheNewestMessagesOnlyWhenAsked) {
         {{false, 3, 0}, {1, 3, 4, 5, 6}, 0},    // a level without purging is not used
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        zq::testing::TempFolder dir;
         const auto file = dir / "SEC01";
-        testing::write_file(file, seven_messages());
+        zq::testing::write_bytes(file, seven_messages());
         platform::VirtualClock clock;
         const RepackReport report = repack_section(file, c.policy, clock);
         EXPECT_EQ(report.outcome, RepackOutcome::Repacked);
@@ -117,11 +117,11 @@ TEST(RepackSection, PurgesToTheNewestMessagesOnlyWhenAsked) {
 }
 
 TEST(RepackSection, DropsWhatTheChainDoesNotReachAndLeavesSoundFilesAlone) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     const auto file = dir / "SEC01";
     Bytes torn = SectionBytes(2, 2).add({1, "one"}).add({2, "two"}).bytes();
     torn.resize(torn.size() + 90, 0x41);
-    testing::write_file(file, torn);
+    zq::testing::write_bytes(file, torn);
     platform::VirtualClock clock;
     RepackReport report = repack_section(file, RepackPolicy{}, clock);
     EXPECT_EQ(report.outcome, RepackOutcome::Repacked);
@@ -141,10 +141,10 @@ TEST(RepackSection, DropsWhatTheChainDoesNotReachAndLeavesSoundFilesAlone) {
 }
 
 TEST(RepackSection, ASectionANodeHoldsIsWaitedForThenLeftAlone) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     const auto file = dir / "SEC01";
     const Bytes original = seven_messages();
-    testing::write_file(file, original);
+    zq::testing::write_bytes(file, original);
     MessageBase node;
     ASSERT_EQ(node.open_section(file, 1), 0);
 
@@ -155,7 +155,7 @@ TEST(RepackSection, ASectionANodeHoldsIsWaitedForThenLeftAlone) {
     const RepackReport report = repack_section(file, policy, clock);
     EXPECT_EQ(report.outcome, RepackOutcome::Held);
     EXPECT_GE(clock.monotonic_ms() - start, 5000);
-    EXPECT_EQ(testing::read_file(file), original);
+    EXPECT_EQ(zq::testing::read_bytes(file), original);
     // No temporary is left behind either.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
@@ -163,9 +163,9 @@ TEST(RepackSection, ASectionANodeHoldsIsWaitedForThenLeftAlone) {
 // A run killed mid-copy leaves its temporary; the next run that holds the section removes it, and
 // only its own section's. The repacked file keeps who owns it and who may read it.
 TEST(RepackSection, StaleTemporariesGoAndTheNewFileKeepsModeOwnerAndGroup) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     const auto file = dir / "SEC01";
-    testing::write_file(file, seven_messages());
+    zq::testing::write_bytes(file, seven_messages());
     // As root the owner can be anyone; otherwise only the mode is ours to choose.
     const uid_t owner = ::geteuid() == 0 ? 1234 : ::geteuid();
     const gid_t group = ::geteuid() == 0 ? 5678 : ::getegid();
@@ -173,8 +173,8 @@ TEST(RepackSection, StaleTemporariesGoAndTheNewFileKeepsModeOwnerAndGroup) {
     ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
     const std::vector<std::string> stale = {".SEC01.0123456789abcdef.tmp", ".SEC01.fedcba9876543210.tmp"};
     const std::vector<std::string> others = {".SEC02.0123456789abcdef.tmp", ".SEC01.keep.tmp", "SEC01.0123456789abcdef.tmp"};
-    for (const auto& name : stale) testing::write_file(dir / name, Bytes(300, 0x41));
-    for (const auto& name : others) testing::write_file(dir / name, Bytes(3, 0x41));
+    for (const auto& name : stale) zq::testing::write_bytes(dir / name, Bytes(300, 0x41));
+    for (const auto& name : others) zq::testing::write_bytes(dir / name, Bytes(3, 0x41));
 
     platform::VirtualClock clock;
     EXPECT_EQ(repack_section(file, RepackPolicy{}, clock).outcome, RepackOutcome::Repacked);
@@ -187,7 +187,7 @@ TEST(RepackSection, StaleTemporariesGoAndTheNewFileKeepsModeOwnerAndGroup) {
     EXPECT_EQ(after.st_gid, group);
 
     // A section with nothing to do is cleaned as well.
-    testing::write_file(dir / stale[0], Bytes(300, 0x41));
+    zq::testing::write_bytes(dir / stale[0], Bytes(300, 0x41));
     EXPECT_EQ(repack_section(file, RepackPolicy{}, clock).outcome, RepackOutcome::Unchanged);
     EXPECT_FALSE(std::filesystem::exists(dir / stale[0]));
 }
@@ -232,18 +232,18 @@ void write_board(const std::filesystem::path& directory) {
     lines[496] = "MSGS\\";   // line 497: message_path, relative to the start directory
     lines[39] = "3";          // line 40: mail_section_count
     const std::string text = core::join_configuration_lines(lines);
-    testing::write_file(directory / "ZQ-BBS.CFG", Bytes(text.begin(), text.end()));
+    zq::testing::write_bytes(directory / "ZQ-BBS.CFG", Bytes(text.begin(), text.end()));
     std::filesystem::create_directory(directory / "MSGS");
 }
 
 TEST(RepackProgram, RepacksEverySectionAndLeavesAHeldOneUntouched) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     write_board(dir.path());
     const auto msgs = dir / "MSGS";
-    testing::write_file(msgs / "SEC01", seven_messages());
-    testing::write_file(msgs / "SEC02", seven_messages());
-    testing::write_file(msgs / "SEC03", seven_messages());
-    const Bytes original = testing::read_file(msgs / "SEC03");
+    zq::testing::write_bytes(msgs / "SEC01", seven_messages());
+    zq::testing::write_bytes(msgs / "SEC02", seven_messages());
+    zq::testing::write_bytes(msgs / "SEC03", seven_messages());
+    const Bytes original = zq::testing::read_bytes(msgs / "SEC03");
 
     // Section 3 is held by a node in another process for the whole run.
     int ready[2];
@@ -278,7 +278,7 @@ TEST(RepackProgram, RepacksEverySectionAndLeavesAHeldOneUntouched) {
         EXPECT_EQ(seen.highest, 7) << name;
         EXPECT_EQ(seen.count, 3) << name;
     }
-    EXPECT_EQ(testing::read_file(msgs / "SEC03"), original);
+    EXPECT_EQ(zq::testing::read_bytes(msgs / "SEC03"), original);
 
     // With the node gone the same run repacks section 3 as well, deleting only.
     const ProgramRun again = run_repack({"-D", "ZQ-BBS.CFG"}, dir.path());
@@ -290,7 +290,7 @@ TEST(RepackProgram, RepacksEverySectionAndLeavesAHeldOneUntouched) {
 }
 
 TEST(RepackProgram, BadArgumentsAreNamedBeforeTheUsage) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     write_board(dir.path());
     struct Case {
         std::vector<std::string> arguments;
@@ -311,17 +311,17 @@ TEST(RepackProgram, BadArgumentsAreNamedBeforeTheUsage) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.output.rfind("zqrepack: " + c.reason + "\nUsage: zqrepack CONFIG -D|-A [-Pn] [-Wn]\n", 0), 0u)
             << run.output;
-        EXPECT_NE(run.output.find("-D    remove deleted messages"), std::string::npos);
+        EXPECT_THAT(run.output, ::testing::HasSubstr("-D    remove deleted messages"));
     }
     const ProgramRun missing = run_repack({"NOSUCH.CFG", "-D"}, dir.path());
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.output.find("NOSUCH.CFG"), std::string::npos) << missing.output;
+    EXPECT_THAT(missing.output, ::testing::HasSubstr("NOSUCH.CFG")) << missing.output;
 }
 
 // A board without a section file says so, and where it looked; a message folder that is not
 // there at all is a failure.
 TEST(RepackProgram, NoSectionsIsSaid) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     write_board(dir.path());
     const std::string folder = (dir / "MSGS").string();
     ProgramRun run = run_repack({"ZQ-BBS.CFG", "-D"}, dir.path());

@@ -11,11 +11,11 @@
 #include "platform/share_file.h"
 #include "scripted_dialogue.h"
 #include "section_bytes.h"
+#include "text_matchers.h"
 
 namespace zq::messages {
 namespace {
 
-using testing::TempDir;
 
 // The caller's answers at the section prompt; when they run out the caller has gone.
 zq::testing::ScriptedDialogue caller_answering(std::initializer_list<std::string> answers) {
@@ -55,7 +55,7 @@ CallerAccess caller(int level, std::initializer_list<int> conferences = {}) {
 }
 
 TEST(SectionAccess, DeniedAndListedByLevelKindAndConference) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     const core::BbsConfig config = board(dir.path());
     struct Case {
         int section;
@@ -90,7 +90,7 @@ TEST(SectionAccess, DeniedAndListedByLevelKindAndConference) {
 }
 
 TEST(ListSections, TwoToALineAndAnOddLastEntryWaitsForTheClosingLine) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     const core::BbsConfig config = board(dir.path());
     const platform::HostSettings settings;
     const platform::DosPaths paths(settings);
@@ -112,7 +112,7 @@ TEST(ListSections, TwoToALineAndAnOddLastEntryWaitsForTheClosingLine) {
     const CallerAccess plain = caller(5);
     SectionChooser odd_chooser{config, paths, plain, base, odd};
     list_sections(odd_chooser);
-    EXPECT_NE(odd.transcript().find("09: Echo                             \r\n"), std::string::npos);
+    EXPECT_THAT(odd.transcript(), ::testing::HasSubstr("09: Echo                             \r\n"));
 }
 
 class SelectSection : public ::testing::Test {
@@ -144,7 +144,7 @@ protected:
         return std::move(*held);
     }
 
-    TempDir dir_;
+    zq::testing::TempFolder dir_;
     core::BbsConfig config_;
     const platform::HostSettings settings_;
     const platform::DosPaths paths_;
@@ -168,7 +168,7 @@ TEST_F(SelectSection, OpensTheChosenSection) {
 TEST_F(SelectSection, QuestionMarkListsAndAnEmptyAnswerAborts) {
     EXPECT_FALSE(select({"?", ""}, caller(1)));
     EXPECT_EQ(asked_, 2);
-    EXPECT_NE(output_.find("Mail Sections:"), std::string::npos);
+    EXPECT_THAT(output_, ::testing::HasSubstr("Mail Sections:"));
     EXPECT_EQ(base_.section_number(), 1);   // an aborted choice leaves section 1 current
 }
 
@@ -251,14 +251,14 @@ TEST_F(SelectSection, ACallerWhoHasGoneEndsThePrompt) {
 }
 
 TEST(NewMailProbe, SkipsHeldSectionsAndCreatesNoFiles) {
-    TempDir dir;
+    zq::testing::TempFolder dir;
     const core::BbsConfig config = board(dir.path());
     const platform::HostSettings settings;
     const platform::DosPaths paths(settings);
 
     EXPECT_EQ(probe_section(config, paths, 1), Probe::Missing);
     EXPECT_FALSE(std::filesystem::exists(dir / "SEC01"));
-    testing::write_file(dir / "SEC01", {});
+    zq::testing::write_bytes(dir / "SEC01", {});
     EXPECT_EQ(probe_section(config, paths, 1), Probe::Free);
 
     for (int unused : {2, 3, 8, 61, 0, 81}) {

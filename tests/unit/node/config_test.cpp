@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_folder.h"
+#include "temp_folder.h"
 #include "node/config.h"
 #include "node/config_defaults.h"
 #include "node/config_lines.h"
 #include "node/config_loader.h"
 #include "platform/screen_buffer.h"
+#include "text_matchers.h"
 
 namespace zq::core {
 namespace {
 
+using zq::testing::screen_text;
 using namespace std::string_literals;
 
 // A default configuration with some lines changed.
@@ -43,14 +45,6 @@ private:
 };
 
 BbsConfig load_line(std::size_t line, std::string value) { return ConfigFile().set(line, std::move(value)).load(); }
-
-std::string screen_text(const platform::ScreenBuffer& screen, int row, int column, std::size_t length) {
-    std::string text;
-    for (std::size_t at = 0; at < length; ++at) {
-        text += static_cast<char>(screen.cell(row, column + static_cast<int>(at)) & 0xFF);
-    }
-    return text;
-}
 
 TEST(ConfigTest, DefaultFileGivesTheNewBoardSettings) {
     const BbsConfig config = ConfigFile().load();
@@ -564,7 +558,7 @@ TEST(ConfigTest, OriginLine) {
 }
 
 TEST(ConfigTest, LoadsFromAHostFile) {
-    test::TempFolder folder;
+    testing::TempFolder folder;
     const auto path = folder.write("NODE2.CFG", ConfigFile().set(376, "2").text());
     const auto result = load_configuration(path, "NODE2.CFG", {}, nullptr);
     ASSERT_TRUE(result.ok());

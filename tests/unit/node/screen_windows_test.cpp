@@ -8,18 +8,14 @@
 
 #include "platform/key_decoder.h"
 #include "platform/screen_buffer.h"
+#include "text_matchers.h"
 
 namespace zq::console {
 namespace {
 
+using zq::testing::screen_text;
 using platform::ScreenBuffer;
 namespace key = platform::key;
-
-std::string text_at(const ScreenBuffer& screen, int row, int column, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) text.push_back(static_cast<char>(screen.cell(row, column + i) & 0xFF));
-    return text;
-}
 
 TEST(ScreenWindows, RectanglesCountFromOne) {
     ScreenBuffer screen;
@@ -57,7 +53,7 @@ TEST(ScreenWindows, CellsAndCharactersKeepingTheAttribute) {
 
     // A long text runs on into the next row.
     screen_write(screen, 5, 78, "wrap", 0x07);
-    EXPECT_EQ(text_at(screen, 6, 0, 2), "ap");
+    EXPECT_EQ(screen_text(screen, 6, 0, 2), "ap");
 }
 
 struct Script {
@@ -123,7 +119,7 @@ TEST(ScreenEditField, KeyScripts) {
         EXPECT_EQ(field.text, c.text) << c.name;
         EXPECT_EQ(field.length, static_cast<int>(c.text.size())) << c.name;
         EXPECT_EQ(script.beeps, c.beeps) << c.name;
-        EXPECT_EQ(text_at(screen, 2, 10, 5), c.shown) << c.name;
+        EXPECT_EQ(screen_text(screen, 2, 10, 5), c.shown) << c.name;
         EXPECT_EQ(screen.cell(2, 10) >> 8, 0x1E) << c.name;   // drawn in the attribute already there
     }
 }

@@ -6,22 +6,17 @@
 #include <vector>
 
 #include "platform/screen_buffer.h"
+#include "text_matchers.h"
 
 namespace zq::console {
 namespace {
 
+using zq::testing::screen_text;
+using zq::testing::screen_attribute;
 using platform::ScreenBuffer;
 
 constexpr std::uint8_t kAttribute = 0x1E & ~0x08;   // labels: bright bit clear
 constexpr std::uint8_t kBright = kAttribute | 0x08;
-
-std::string text_at(const ScreenBuffer& screen, int row, int column, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) text.push_back(static_cast<char>(screen.cell(row, column + i) & 0xFF));
-    return text;
-}
-
-int attribute_at(const ScreenBuffer& screen, int row, int column) { return screen.cell(row, column) >> 8; }
 
 std::vector<std::uint8_t> snapshot(const ScreenBuffer& screen) { return {screen.bytes().begin(), screen.bytes().end()}; }
 
@@ -56,14 +51,14 @@ TEST(TransferWindow, OpenDrawsFrameLabelsAndValues) {
     xfer_window_open(screen, window, kAttribute);
 
     // The frame in code page 437 box characters, columns 3-75 of rows 0-10.
-    EXPECT_EQ(text_at(screen, 0, 3, 3), "\xC9\xCD\xCD");
-    EXPECT_EQ(text_at(screen, 0, 75, 1), "\xBB");
-    EXPECT_EQ(text_at(screen, 5, 3, 1), "\xBA");
-    EXPECT_EQ(text_at(screen, 5, 75, 1), "\xBA");
-    EXPECT_EQ(text_at(screen, 10, 3, 1), "\xC8");
-    EXPECT_EQ(text_at(screen, 10, 75, 1), "\xBC");
-    EXPECT_EQ(text_at(screen, 0, 2, 1), " ");
-    EXPECT_EQ(text_at(screen, 11, 3, 1), " ");
+    EXPECT_EQ(screen_text(screen, 0, 3, 3), "\xC9\xCD\xCD");
+    EXPECT_EQ(screen_text(screen, 0, 75, 1), "\xBB");
+    EXPECT_EQ(screen_text(screen, 5, 3, 1), "\xBA");
+    EXPECT_EQ(screen_text(screen, 5, 75, 1), "\xBA");
+    EXPECT_EQ(screen_text(screen, 10, 3, 1), "\xC8");
+    EXPECT_EQ(screen_text(screen, 10, 75, 1), "\xBC");
+    EXPECT_EQ(screen_text(screen, 0, 2, 1), " ");
+    EXPECT_EQ(screen_text(screen, 11, 3, 1), " ");
 
     struct Shown {
         int row, column;
@@ -90,8 +85,8 @@ TEST(TransferWindow, OpenDrawsFrameLabelsAndValues) {
         {8, 66, "  ???", kBright},
     };
     for (const Shown& s : shown) {
-        EXPECT_EQ(text_at(screen, s.row, s.column, static_cast<int>(s.text.size())), s.text) << s.text;
-        EXPECT_EQ(attribute_at(screen, s.row, s.column + static_cast<int>(s.text.size()) - 1), s.attribute) << s.text;
+        EXPECT_EQ(screen_text(screen, s.row, s.column, static_cast<int>(s.text.size())), s.text) << s.text;
+        EXPECT_EQ(screen_attribute(screen, s.row, s.column + static_cast<int>(s.text.size()) - 1), s.attribute) << s.text;
     }
     EXPECT_EQ(window.xfer_status, "Start");
 }
@@ -105,31 +100,31 @@ TEST(TransferWindow, UpdateShowsProgressRateAndTimeLeft) {
 
     // No time has passed: the rate stays unknown.
     xfer_window_update(screen, window, false, "Sending", 1024, 0, kAttribute, 1000);
-    EXPECT_EQ(text_at(screen, 8, 66, 5), "  ???");
+    EXPECT_EQ(screen_text(screen, 8, 66, 5), "  ???");
 
     // Block 0 after some seconds is a rate of 0: still unknown.
     xfer_window_update(screen, window, true, "Retry", 1024, 0, kAttribute, 1005);
-    EXPECT_EQ(text_at(screen, 8, 66, 5), "  ???");
-    EXPECT_EQ(text_at(screen, 7, 29, 4), "   1");
+    EXPECT_EQ(screen_text(screen, 8, 66, 5), "  ???");
+    EXPECT_EQ(screen_text(screen, 7, 29, 4), "   1");
 
     xfer_window_update(screen, window, true, "Data block long", 1024, 10, kAttribute, 1010);
     EXPECT_EQ(window.xfer_errors, 2);
-    EXPECT_EQ(text_at(screen, 7, 29, 4), "   2");
-    EXPECT_EQ(text_at(screen, 8, 24, 9), "Data bloc");   // the status field is nine wide
-    EXPECT_EQ(text_at(screen, 5, 29, 4), " 200");
-    EXPECT_EQ(text_at(screen, 6, 29, 4), "  10");
-    EXPECT_EQ(text_at(screen, 4, 29, 4), "1024");
-    EXPECT_EQ(text_at(screen, 6, 63, 8), "00:00:10");
-    EXPECT_EQ(text_at(screen, 7, 63, 8), "01:01:55");
-    EXPECT_EQ(text_at(screen, 8, 66, 5), " 1024");   // 10 x 1024 bytes in 10 seconds
-    EXPECT_EQ(attribute_at(screen, 8, 70), kBright);
+    EXPECT_EQ(screen_text(screen, 7, 29, 4), "   2");
+    EXPECT_EQ(screen_text(screen, 8, 24, 9), "Data bloc");   // the status field is nine wide
+    EXPECT_EQ(screen_text(screen, 5, 29, 4), " 200");
+    EXPECT_EQ(screen_text(screen, 6, 29, 4), "  10");
+    EXPECT_EQ(screen_text(screen, 4, 29, 4), "1024");
+    EXPECT_EQ(screen_text(screen, 6, 63, 8), "00:00:10");
+    EXPECT_EQ(screen_text(screen, 7, 63, 8), "01:01:55");
+    EXPECT_EQ(screen_text(screen, 8, 66, 5), " 1024");   // 10 x 1024 bytes in 10 seconds
+    EXPECT_EQ(screen_attribute(screen, 8, 70), kBright);
 
     // A rate above 2^31 bytes' worth of blocks does not overflow.
     window.xfer_estimate = -1;
     xfer_window_update(screen, window, false, "Data", 8192, 3'000'000, kAttribute, 1100);
-    EXPECT_EQ(text_at(screen, 8, 66, 10), "245760000\xBA");
-    EXPECT_EQ(text_at(screen, 5, 63, 8), "01:02:05");   // an unknown estimate leaves the last one
-    EXPECT_EQ(text_at(screen, 7, 63, 8), "01:01:55");   // nor is a time left shown
+    EXPECT_EQ(screen_text(screen, 8, 66, 10), "245760000\xBA");
+    EXPECT_EQ(screen_text(screen, 5, 63, 8), "01:02:05");   // an unknown estimate leaves the last one
+    EXPECT_EQ(screen_text(screen, 7, 63, 8), "01:01:55");   // nor is a time left shown
 }
 
 TEST(TransferWindow, CloseRestoresTheScreenOfTheWholeBatch) {
@@ -143,8 +138,8 @@ TEST(TransferWindow, CloseRestoresTheScreenOfTheWholeBatch) {
     window.xfer_file_index = 2;
     window.xfer_filename = "NEXT.TXT";
     xfer_window_open(screen, window, kAttribute);
-    EXPECT_EQ(text_at(screen, 3, 20, 13), "     NEXT.TXT");
-    EXPECT_EQ(text_at(screen, 0, 3, 1), "\xC9");
+    EXPECT_EQ(screen_text(screen, 3, 20, 13), "     NEXT.TXT");
+    EXPECT_EQ(screen_text(screen, 0, 3, 1), "\xC9");
     xfer_window_close(screen, window);
     EXPECT_EQ(snapshot(screen), before);
     EXPECT_TRUE(window.save_buffer.empty());
@@ -165,10 +160,10 @@ TEST(TransferWindow, LongNamesStayInsideTheFrame) {
     window.xfer_caller_program = "SomeTerminalProgramWithALongName";
     window.xfer_protocol = "Zmodem-with-extras";
     xfer_window_open(screen, window, kAttribute);
-    EXPECT_EQ(text_at(screen, 3, 20, 14), "AVERYLONGNAME ");
-    EXPECT_EQ(text_at(screen, 2, 57, 14), "SomeTerminalPr");
-    EXPECT_EQ(text_at(screen, 2, 75, 1), "\xBA");
-    EXPECT_EQ(text_at(screen, 3, 75, 1), "\xBA");
+    EXPECT_EQ(screen_text(screen, 3, 20, 14), "AVERYLONGNAME ");
+    EXPECT_EQ(screen_text(screen, 2, 57, 14), "SomeTerminalPr");
+    EXPECT_EQ(screen_text(screen, 2, 75, 1), "\xBA");
+    EXPECT_EQ(screen_text(screen, 3, 75, 1), "\xBA");
 }
 
 }  // namespace

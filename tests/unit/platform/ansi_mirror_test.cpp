@@ -1,4 +1,5 @@
 #include "platform/ansi_mirror.h"
+#include "text_matchers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,8 @@
 namespace zq::platform {
 namespace {
 
-std::string text_at(const ScreenBuffer& screen, int row, int column, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) text.push_back(static_cast<char>(screen.cell(row, column + i) & 0xFF));
-    return text;
-}
-
-int attribute_at(const ScreenBuffer& screen, int row, int column) { return screen.cell(row, column) >> 8; }
-
+using zq::testing::screen_text;
+using zq::testing::screen_attribute;
 struct Cell {
     int row, column;
     char character;
@@ -76,7 +71,7 @@ TEST(AnsiMirror, SequencesAndControls) {
         for (const Cell& cell : c.cells) {
             EXPECT_EQ(screen.cell(cell.row, cell.column) & 0xFF, static_cast<std::uint8_t>(cell.character))
                 << c.name << " at " << cell.row << "," << cell.column;
-            EXPECT_EQ(attribute_at(screen, cell.row, cell.column), cell.attribute) << c.name;
+            EXPECT_EQ(screen_attribute(screen, cell.row, cell.column), cell.attribute) << c.name;
         }
         EXPECT_EQ(screen.cursor_row(), c.cursor_row) << c.name;
         EXPECT_EQ(screen.cursor_column(), c.cursor_column) << c.name;
@@ -89,21 +84,21 @@ TEST(AnsiMirror, ErasingStaysInsideTheWindow) {
     screen.fill(0, 0, 24, 79, '#', 0x07);
     AnsiMirror mirror(screen);
     mirror.feed("\x1b[44m\x1b[2J");
-    EXPECT_EQ(text_at(screen, 0, 0, 3), "   ");
-    EXPECT_EQ(attribute_at(screen, 18, 79), 0x17);
-    EXPECT_EQ(text_at(screen, 19, 0, 3), "###");   // the status area is not the caller's
+    EXPECT_EQ(screen_text(screen, 0, 0, 3), "   ");
+    EXPECT_EQ(screen_attribute(screen, 18, 79), 0x17);
+    EXPECT_EQ(screen_text(screen, 19, 0, 3), "###");   // the status area is not the caller's
     EXPECT_EQ(screen.cursor_row(), 0);
 
     mirror.feed("\x1b[0mABCDEF\x1b[4D\x1b[K");
-    EXPECT_EQ(text_at(screen, 0, 0, 7), "AB     ");
+    EXPECT_EQ(screen_text(screen, 0, 0, 7), "AB     ");
     mirror.feed("\x1b[1K");
-    EXPECT_EQ(text_at(screen, 0, 0, 4), "    ");
+    EXPECT_EQ(screen_text(screen, 0, 0, 4), "    ");
 
     screen.fill(0, 0, 18, 79, '#', 0x07);
     mirror.feed("\x1b[3;5H\x1b[J");
-    EXPECT_EQ(text_at(screen, 2, 0, 6), "####  ");
-    EXPECT_EQ(text_at(screen, 18, 75, 5), "     ");
-    EXPECT_EQ(text_at(screen, 1, 0, 3), "###");
+    EXPECT_EQ(screen_text(screen, 2, 0, 6), "####  ");
+    EXPECT_EQ(screen_text(screen, 18, 75, 5), "     ");
+    EXPECT_EQ(screen_text(screen, 1, 0, 3), "###");
 }
 
 TEST(AnsiMirror, ScrollsTheWindowWithTheScrollAttribute) {
@@ -112,17 +107,17 @@ TEST(AnsiMirror, ScrollsTheWindowWithTheScrollAttribute) {
     AnsiMirror mirror(screen);
     for (int line = 0; line < 19; ++line) mirror.feed(std::string(1, static_cast<char>('a' + line)) + "\r\n");
     // The 19th line break scrolled: "a" is gone, "s" (line 18) moved up one row, row 18 is new.
-    EXPECT_EQ(text_at(screen, 0, 0, 1), "b");
-    EXPECT_EQ(text_at(screen, 17, 0, 1), "s");
-    EXPECT_EQ(text_at(screen, 18, 0, 1), " ");
-    EXPECT_EQ(attribute_at(screen, 18, 0), AnsiMirror::kScrollAttribute);
-    EXPECT_EQ(text_at(screen, 19, 0, 6), "status");
+    EXPECT_EQ(screen_text(screen, 0, 0, 1), "b");
+    EXPECT_EQ(screen_text(screen, 17, 0, 1), "s");
+    EXPECT_EQ(screen_text(screen, 18, 0, 1), " ");
+    EXPECT_EQ(screen_attribute(screen, 18, 0), AnsiMirror::kScrollAttribute);
+    EXPECT_EQ(screen_text(screen, 19, 0, 6), "status");
     EXPECT_EQ(screen.cursor_row(), 18);
 
     // Writing into the last column wraps to the next row.
     mirror.feed(std::string(80, 'w') + "X");
-    EXPECT_EQ(text_at(screen, 17, 79, 1), "w");
-    EXPECT_EQ(text_at(screen, 18, 0, 1), "X");
+    EXPECT_EQ(screen_text(screen, 17, 79, 1), "w");
+    EXPECT_EQ(screen_text(screen, 18, 0, 1), "X");
 }
 
 TEST(AnsiMirror, SplitHalvesKeepTheirOwnCursorsAndScrolling) {
@@ -135,16 +130,16 @@ TEST(AnsiMirror, SplitHalvesKeepTheirOwnCursorsAndScrolling) {
     caller.feed("hello");
     sysop.feed("hi\r\n");
     caller.feed(" there");
-    EXPECT_EQ(text_at(screen, 0, 0, 11), "hello there");
-    EXPECT_EQ(text_at(screen, 10, 0, 2), "hi");
+    EXPECT_EQ(screen_text(screen, 0, 0, 11), "hello there");
+    EXPECT_EQ(screen_text(screen, 10, 0, 2), "hi");
     for (int line = 0; line < 12; ++line) sysop.feed("x\r\n");
-    EXPECT_EQ(text_at(screen, 0, 0, 5), "hello");   // the other half does not move
-    EXPECT_EQ(text_at(screen, 9, 0, 5), "=====");
-    EXPECT_EQ(text_at(screen, 10, 0, 1), "x");
+    EXPECT_EQ(screen_text(screen, 0, 0, 5), "hello");   // the other half does not move
+    EXPECT_EQ(screen_text(screen, 9, 0, 5), "=====");
+    EXPECT_EQ(screen_text(screen, 10, 0, 1), "x");
     EXPECT_EQ(screen.cursor_row(), 18);
     sysop.feed("\x1b[HY\x1b[2J");
-    EXPECT_EQ(text_at(screen, 10, 0, 1), " ");
-    EXPECT_EQ(text_at(screen, 0, 0, 5), "hello");
+    EXPECT_EQ(screen_text(screen, 10, 0, 1), " ");
+    EXPECT_EQ(screen_text(screen, 0, 0, 5), "hello");
 }
 
 TEST(AnsiMirror, OverlongSequencesAreDroppedWhole) {
@@ -158,8 +153,8 @@ TEST(AnsiMirror, OverlongSequencesAreDroppedWhole) {
         ScreenBuffer screen;
         AnsiMirror mirror(screen);
         mirror.feed(input);
-        EXPECT_EQ(text_at(screen, 0, 0, 2), "A ") << input.substr(0, 10);
-        EXPECT_EQ(attribute_at(screen, 0, 0), 0x07);
+        EXPECT_EQ(screen_text(screen, 0, 0, 2), "A ") << input.substr(0, 10);
+        EXPECT_EQ(screen_attribute(screen, 0, 0), 0x07);
         EXPECT_FALSE(mirror.in_sequence());
     }
 }
@@ -174,10 +169,10 @@ TEST(AnsiMirror, RandomStreamsNeverLeaveTheWindowOrWedge) {
         std::string junk;
         for (int i = 0; i < 2000; ++i) junk.push_back(static_cast<char>(byte(random) < 40 ? '\x1b' : byte(random)));
         mirror.feed(junk);
-        ASSERT_EQ(text_at(screen, 19, 0, 6), "status");
+        ASSERT_EQ(screen_text(screen, 19, 0, 6), "status");
         // CAN ends whatever sequence was open; text shows again after it.
         mirror.feed("\x18\x1b[0m\x1b[HOK");
-        EXPECT_EQ(text_at(screen, 0, 0, 2), "OK");
+        EXPECT_EQ(screen_text(screen, 0, 0, 2), "OK");
         EXPECT_FALSE(mirror.in_sequence());
     }
 }
@@ -188,10 +183,10 @@ TEST(AnsiMirror, MoveCursorAndWindowChangesAreClamped) {
     mirror.move_cursor(22, 5);
     EXPECT_EQ(mirror.window().row, 18);
     mirror.feed("Z");
-    EXPECT_EQ(text_at(screen, 18, 5, 1), "Z");
+    EXPECT_EQ(screen_text(screen, 18, 5, 1), "Z");
     mirror.set_window(TextWindow{.top = 2, .left = 10, .bottom = 4, .right = 20});
     mirror.feed("Q");
-    EXPECT_EQ(text_at(screen, 4, 10, 1), "Q");
+    EXPECT_EQ(screen_text(screen, 4, 10, 1), "Q");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
 
     std::string host(const std::filesystem::path& relative) const { return (root.path() / relative).string(); }
 
-    test::TempFolder root;
+    testing::TempFolder root;
     HostSettings settings;
 };
 
@@ -165,7 +165,7 @@ TEST(SafeNameTest, JudgesOutsideNames) {
 }
 
 TEST(SafeNameTest, JoinFindsTheExistingCaseOrBuildsTheNameAsGiven) {
-    test::TempFolder folder;
+    testing::TempFolder folder;
     folder.write("ReadMe.Txt");
     EXPECT_EQ(join_outside_name(folder.path(), "README.TXT"), folder.path() / "ReadMe.Txt");
     EXPECT_EQ(join_outside_name(folder.path(), "NEW.ZIP"), folder.path() / "NEW.ZIP");

@@ -12,7 +12,7 @@ namespace zq::platform {
 namespace {
 
 TEST(LivenessLock, OneHolderPerByteUntilItLetsGo) {
-    test::TempFolder folder;
+    testing::TempFolder folder;
     auto file = folder.path() / "NODES.LCK";
     auto first = claim_liveness(file, 2);
     ASSERT_TRUE(first);

@@ -12,7 +12,7 @@ constexpr OpenMode kReadShared{Access::Read, Share::DenyNone, Create::No};
 
 // Locks are per open, so a second open in this process meets the first as another node's would.
 struct HeldFile {
-    test::TempFolder folder;
+    testing::TempFolder folder;
     std::filesystem::path path = folder.write("STATS.BBS", "x");
     std::optional<ShareFile> holder{std::move(*share_open(path, {Access::ReadWrite, Share::DenyAll, Create::No}))};
     VirtualClock clock;

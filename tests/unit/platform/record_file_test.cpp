@@ -24,7 +24,7 @@ struct Word {
 constexpr OpenMode kUpdate{Access::ReadWrite, Share::DenyAll, Create::No};
 
 TEST(RecordFile, NumbersRecordsFromOneAndTreatsAPartialTailAsNoRecord) {
-    test::TempFolder folder;
+    testing::TempFolder folder;
     auto path = folder.write("WORDS", "ONE TWO SIX TH");   // three whole records and "TH" cut short
     auto words = RecordFile<Word>::open(path, kUpdate);
     ASSERT_TRUE(words.ok());
@@ -41,11 +41,11 @@ TEST(RecordFile, NumbersRecordsFromOneAndTreatsAPartialTailAsNoRecord) {
     EXPECT_EQ(words->write(1, Word{"UNO "}), 0);
     EXPECT_NE(words->write(0, Word{"NONE"}), 0);
     ASSERT_EQ(words->close(), 0);
-    EXPECT_EQ(test::read_text(path), "UNO TWO SIX FOUR");
+    EXPECT_EQ(testing::read_text(path), "UNO TWO SIX FOUR");
 }
 
 TEST(RecordFile, OpensThroughTheWaitingRule) {
-    test::TempFolder folder;
+    testing::TempFolder folder;
     auto path = folder.write("WORDS", "ONE ");
     auto holder = share_open(path, kUpdate);
     ASSERT_TRUE(holder.ok());

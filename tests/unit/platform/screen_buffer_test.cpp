@@ -1,4 +1,5 @@
 #include "platform/screen_buffer.h"
+#include "text_matchers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,7 @@
 namespace zq::platform {
 namespace {
 
-std::string text_at(const ScreenBuffer& screen, int row, int column, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) text.push_back(static_cast<char>(screen.cell(row, column + i) & 0xFF));
-    return text;
-}
-
+using zq::testing::screen_text;
 TEST(ScreenBuffer, CellsAreLaidOutAsVideoMemory) {
     ScreenBuffer screen;
     screen.put_cell(2, 5, 'Q', 0x1E);
@@ -40,7 +36,7 @@ TEST(ScreenBuffer, WriteTextRunsOnAlongVideoMemory) {
     for (const Case& c : cases) {
         ScreenBuffer screen;
         screen.write_text(c.row, c.column, c.text, 0x4F);
-        EXPECT_EQ(text_at(screen, c.expect_row, c.expect_column, static_cast<int>(c.expect.size())), c.expect)
+        EXPECT_EQ(screen_text(screen, c.expect_row, c.expect_column, static_cast<int>(c.expect.size())), c.expect)
             << c.text << " at " << c.row << "," << c.column;
         EXPECT_EQ(screen.cell(c.expect_row, c.expect_column) >> 8, 0x4F);
     }
@@ -67,12 +63,12 @@ TEST(ScreenBuffer, ScrollRectMovesOnlyTheRectangle) {
     ScreenBuffer screen;
     for (int row = 0; row < 5; ++row) screen.write_text(row, 0, std::string(10, static_cast<char>('a' + row)), 0x07);
     screen.scroll_rect_up(1, 2, 3, 5, 0x0E);
-    EXPECT_EQ(text_at(screen, 0, 0, 10), "aaaaaaaaaa");
-    EXPECT_EQ(text_at(screen, 1, 0, 10), "bbccccbbbb");
-    EXPECT_EQ(text_at(screen, 2, 0, 10), "ccddddcccc");
-    EXPECT_EQ(text_at(screen, 3, 0, 10), "dd    dddd");
+    EXPECT_EQ(screen_text(screen, 0, 0, 10), "aaaaaaaaaa");
+    EXPECT_EQ(screen_text(screen, 1, 0, 10), "bbccccbbbb");
+    EXPECT_EQ(screen_text(screen, 2, 0, 10), "ccddddcccc");
+    EXPECT_EQ(screen_text(screen, 3, 0, 10), "dd    dddd");
     EXPECT_EQ(screen.cell(3, 2) >> 8, 0x0E);
-    EXPECT_EQ(text_at(screen, 4, 0, 10), "eeeeeeeeee");
+    EXPECT_EQ(screen_text(screen, 4, 0, 10), "eeeeeeeeee");
 }
 
 TEST(ScreenBuffer, RectanglesSaveAndRestore) {
@@ -89,8 +85,8 @@ TEST(ScreenBuffer, RectanglesSaveAndRestore) {
     const std::vector<std::uint8_t> before(screen.bytes().begin(), screen.bytes().end());
     screen.fill(0, 0, 24, 79, 'x', 0x70);
     ASSERT_TRUE(screen.restore_rect(4, 10, 5, 14, saved));
-    EXPECT_EQ(text_at(screen, 4, 9, 7), "xhellox");
-    EXPECT_EQ(text_at(screen, 5, 10, 5), "world");
+    EXPECT_EQ(screen_text(screen, 4, 9, 7), "xhellox");
+    EXPECT_EQ(screen_text(screen, 5, 10, 5), "world");
     EXPECT_EQ(screen.cell(5, 10) >> 8, 0x2E);
 
     // Rectangles off the screen, upside down or larger than the buffer change nothing.

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "temp_folder.h"
 
@@ -18,7 +17,7 @@ std::string screen_text(const ScreenBuffer& screen) {
 }
 
 TEST(ScreenFile, KeepsTheFileEqualToTheScreen) {
-    test::TempFolder folder;
+    testing::TempFolder folder;
     auto path = folder.path() / "screen.bin";
     // The file mirrors what callers type: never readable by other users, whatever the umask.
     mode_t mask = ::umask(0);
@@ -32,20 +31,20 @@ TEST(ScreenFile, KeepsTheFileEqualToTheScreen) {
     ScreenBuffer screen;
     screen.write_text(0, 0, "Waiting for Call", 0x1E);
     ASSERT_TRUE(file->sync(screen));
-    EXPECT_EQ(test::read_text(path), screen_text(screen));
+    EXPECT_EQ(testing::read_text(path), screen_text(screen));
 
     // Unchanged screen: the file is not written again (an outside change survives the sync).
     folder.write("screen.bin", std::string(4000, 'z'));
     ASSERT_TRUE(file->sync(screen));
-    EXPECT_EQ(test::read_text(path), std::string(4000, 'z'));
+    EXPECT_EQ(testing::read_text(path), std::string(4000, 'z'));
 
     screen.put_cell(24, 79, '!', 0x4F);
     ASSERT_TRUE(file->sync(screen));
-    EXPECT_EQ(test::read_text(path), screen_text(screen));
+    EXPECT_EQ(testing::read_text(path), screen_text(screen));
 }
 
 TEST(ScreenFile, TakesOverALongerFileAndReportsFailures) {
-    test::TempFolder folder;
+    testing::TempFolder folder;
     auto path = folder.write("old.bin", std::string(10000, 'x'));
     ::chmod(path.c_str(), 0664);
     auto file = ScreenFile::open(path.string());

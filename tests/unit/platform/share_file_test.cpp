@@ -128,7 +128,7 @@ const char* name_of(Share share) {
 
 class ShareFileTest : public ::testing::Test {
 protected:
-    test::TempFolder folder;
+    testing::TempFolder folder;
     std::filesystem::path data = folder.write("USERS.BBS", "0123456789");
 };
 
@@ -237,7 +237,7 @@ TEST_F(ShareFileTest, TruncateWaitsForTheSharingCheck) {
     HeldOpen reader(data, open_mode(Access::Read, Share::DenyWrite));
     ASSERT_EQ(reader.status(), 0);
     EXPECT_EQ(open_error(data, open_mode(Access::Write, Share::DenyNone, Create::Truncate)), kDosAccessDenied);
-    EXPECT_EQ(test::read_text(data), "0123456789");
+    EXPECT_EQ(testing::read_text(data), "0123456789");
     reader.release();
     auto file = share_open(data, open_mode(Access::Write, Share::DenyWrite, Create::Truncate));
     ASSERT_TRUE(file);
@@ -247,7 +247,7 @@ TEST_F(ShareFileTest, TruncateWaitsForTheSharingCheck) {
 TEST_F(ShareFileTest, PermissionRefusalsAreNotSharingConflicts) {
     int status = run_in_child(
         [] {
-            test::TempFolder own;
+            testing::TempFolder own;
             std::filesystem::path locked = own.write("LOCKED.DAT", "x");
             ::chmod(locked.c_str(), 0);
             EXPECT_EQ(open_error(locked, open_mode(Access::Read, Share::DenyNone)), kDosNetworkAccessDenied);
@@ -266,7 +266,7 @@ TEST_F(ShareFileTest, PermissionRefusalsAreNotSharingConflicts) {
 TEST_F(ShareFileTest, WriteOnlyFilesStillShowTheirOpens) {
     int status = run_in_child(
         [] {
-            test::TempFolder own;
+            testing::TempFolder own;
             std::filesystem::path log = own.write("CALLER.LOG", "x");
             ::chmod(log.c_str(), 0200);
             auto first = share_open(log, open_mode(Access::Write, Share::DenyNone));
@@ -311,7 +311,7 @@ TEST_F(ShareFileTest, OpenFailuresCarryTheirOwnNumbers) {
     for (const Case& c : cases) {
         EXPECT_EQ(open_error(c.path, c.mode), c.expected) << c.path;
     }
-    EXPECT_EQ(test::read_text(data), "0123456789");
+    EXPECT_EQ(testing::read_text(data), "0123456789");
 }
 
 TEST_F(ShareFileTest, CreatesMissingFilesWithTheGivenPermissions) {
@@ -323,7 +323,7 @@ TEST_F(ShareFileTest, CreatesMissingFilesWithTheGivenPermissions) {
     ASSERT_TRUE(share_open(drop, open_mode(Access::Write, Share::DenyAll, Create::Truncate), 0600));
     EXPECT_EQ(permissions_of(drop), 0600 & ~mask);
     ASSERT_TRUE(share_open(data, open_mode(Access::ReadWrite, Share::DenyNone, Create::IfMissing)));
-    EXPECT_EQ(test::read_text(data), "0123456789");
+    EXPECT_EQ(testing::read_text(data), "0123456789");
     auto file = share_open(data, open_mode(Access::Read, Share::DenyNone));
     ASSERT_TRUE(file);
     EXPECT_NE(::fcntl(file->fd(), F_GETFD) & FD_CLOEXEC, 0);
@@ -348,7 +348,7 @@ TEST_F(ShareFileTest, ReadsWritesAndSeeks) {
     EXPECT_EQ(file.truncate(-1), kDosInvalidParameter);
     EXPECT_EQ(file.sync(), 0);
     EXPECT_EQ(file.close(), 0);
-    EXPECT_EQ(test::read_text(data), "0123");
+    EXPECT_EQ(testing::read_text(data), "0123");
 
     // A closed handle is an invalid handle for everything.
     EXPECT_EQ(file.close(), kDosInvalidHandle);
@@ -374,14 +374,14 @@ TEST_F(ShareFileTest, AFullDiskIsAnErrorThatKnowsTheCount) {
         EXPECT_EQ(file->transferred(), 4u);
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(test::read_text(data), "0123456789ABCD");
+    EXPECT_EQ(testing::read_text(data), "0123456789ABCD");
 }
 
 TEST_F(ShareFileTest, ReplaceSwapsTheWholeFile) {
     auto old_handle = share_open(data, open_mode(Access::Read, Share::DenyNone));
     ASSERT_TRUE(old_handle);
     ASSERT_EQ(replace_file(data, bytes("NEW CONTENT")), 0);
-    EXPECT_EQ(test::read_text(data), "NEW CONTENT");
+    EXPECT_EQ(testing::read_text(data), "NEW CONTENT");
     EXPECT_EQ(permissions_of(data), 0660 & ~current_umask());
     std::uint8_t buffer[16];
     auto got = old_handle->read(buffer);   // an open of the old file still sees it whole
@@ -401,7 +401,7 @@ TEST_F(ShareFileTest, ReplaceKeepsALinkAndLeavesNothingOnFailure) {
     std::filesystem::create_symlink(target, link);
     ASSERT_EQ(replace_file(link, bytes("new")), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(test::read_text(target), "new");
+    EXPECT_EQ(testing::read_text(target), "new");
 
     EXPECT_EQ(replace_file(folder.path() / "NODIR/X.DAT", bytes("x")), kDosPathNotFound);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "NODIR"));

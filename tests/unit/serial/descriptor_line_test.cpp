@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include "line_test_support.h"
+#include "text_matchers.h"
 
 namespace zq::serial {
 namespace {
@@ -108,7 +109,7 @@ TEST(DescriptorLine, TtyIsRawAtTheRateAskedFor) {
 TEST(DescriptorLine, OpeningAMissingTtyFails) {
     auto made = DescriptorLine::open_tty("/nonexistent/ttyS9");
     ASSERT_FALSE(made.ok());
-    EXPECT_NE(made.error().find("/nonexistent/ttyS9"), std::string::npos);
+    EXPECT_THAT(made.error(), ::testing::HasSubstr("/nonexistent/ttyS9"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "serial/descriptor_line.h"
 #include "test_node.h"
+#include "text_matchers.h"
 
 namespace zq::serial {
 namespace {
@@ -99,7 +100,7 @@ TEST(LineSendWait, PeerThatTakesNothingEndsTheProgram) {
         code = exit_status(exit.code);
     }
     ASSERT_EQ(code, 1);
-    EXPECT_NE(screen_text(node).find("Modem is Refusing to Send - Abort"), std::string::npos);
+    EXPECT_THAT(screen_text(node), ::testing::HasSubstr("Modem is Refusing to Send - Abort"));
     // Nothing was lost while it waited: once the peer reads, what was queued follows in order.
     std::string got;
     std::thread reader([&] { got = read_peer(peer, data.size(), false); });

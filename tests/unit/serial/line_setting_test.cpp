@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "serial/socket_line.h"
+#include "text_matchers.h"
 
 namespace zq::serial {
 namespace {
@@ -70,7 +71,7 @@ TEST(LineSetting, FactoryOpensOrExplains) {
     EXPECT_GE((*listening)->poll_fd(), 0);
     auto bad = make_line_device("modem:1", clock);
     ASSERT_FALSE(bad.ok());
-    EXPECT_NE(bad.error().find("modem:1"), std::string::npos);
+    EXPECT_THAT(bad.error(), ::testing::HasSubstr("modem:1"));
     EXPECT_FALSE(make_line_device("telnet:203.0.113.255.1:23", clock).ok());
     // A port another listener holds.
     auto first = make_line_device("telnet:127.0.0.1:0", clock);
@@ -79,7 +80,7 @@ TEST(LineSetting, FactoryOpensOrExplains) {
     ASSERT_NE(socket_line, nullptr);
     auto second = make_line_device("raw:" + std::to_string(socket_line->local_port()), clock);
     ASSERT_FALSE(second.ok());
-    EXPECT_NE(second.error().find("cannot listen"), std::string::npos);
+    EXPECT_THAT(second.error(), ::testing::HasSubstr("cannot listen"));
 }
 
 }  // namespace

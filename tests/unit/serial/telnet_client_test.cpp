@@ -8,6 +8,7 @@
 #include "line_test_support.h"
 #include "platform/clock.h"
 #include "serial/socket_line.h"
+#include "text_matchers.h"
 
 namespace zq::serial {
 namespace {
@@ -42,7 +43,7 @@ TEST(TelnetClient, CallsTalksAndHangsUp) {
     auto screen_has = [&](const std::string& text) { return pump.peer_input.find(text) != std::string::npos; };
 
     ASSERT_TRUE(pump.until([&] { return line.carrier(); }));
-    EXPECT_NE(pump.board_input.find("CONNECT"), std::string::npos);
+    EXPECT_THAT(pump.board_input, ::testing::HasSubstr("CONNECT"));
     pump.board_input.clear();
 
     line.write(bytes("Welcome, caller\r\n"));
@@ -55,7 +56,7 @@ TEST(TelnetClient, CallsTalksAndHangsUp) {
 
     ::kill(child, SIGTERM);
     ASSERT_TRUE(pump.until([&] { return !line.carrier(); }));
-    EXPECT_NE(pump.board_input.find("NO CARRIER"), std::string::npos);
+    EXPECT_THAT(pump.board_input, ::testing::HasSubstr("NO CARRIER"));
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(terminal);

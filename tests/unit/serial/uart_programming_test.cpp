@@ -10,6 +10,7 @@
 #include "node/exit.h"
 #include "serial/uart_line.h"
 #include "test_node.h"
+#include "text_matchers.h"
 
 namespace zq::serial {
 namespace {
@@ -278,7 +279,7 @@ TEST(ComPortLine, CorruptedReceiveRingStopsTheNode) {
         } catch (const core::ProgramExit& exit) {
             EXPECT_EQ(exit.code, ExitCode::ReceiveRingCorrupted);
         }
-        EXPECT_NE(p.line->written.find("Fatal Error. BBS Shutdown. Please Hangup."), std::string::npos) << bad;
+        EXPECT_THAT(p.line->written, ::testing::HasSubstr("Fatal Error. BBS Shutdown. Please Hangup.")) << bad;
         EXPECT_FALSE(p.t->com.ring.corrupted());
     }
 }

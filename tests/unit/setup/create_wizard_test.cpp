@@ -6,6 +6,7 @@
 
 #include "node/config_defaults.h"
 #include "scripted_console.h"
+#include "text_matchers.h"
 
 namespace zq::setup {
 namespace {
@@ -37,9 +38,9 @@ TEST(CreateWizard, AnswersGoToTheirLines) {
         const auto answer = answers.find(line);
         EXPECT_EQ(slots.at(line), answer != answers.end() ? answer->second : defaults[line - 1]) << line;
     }
-    EXPECT_NE(console.printed.find("ZQBSETUP - Create new configuration file: NEW.CFG\n\n"), std::string::npos);
-    EXPECT_NE(console.printed.find("Please enter one of these values.\n"), std::string::npos);
-    EXPECT_NE(console.printed.find("   Interrupt Vector:     0x0c\n"), std::string::npos);
+    EXPECT_THAT(console.printed, ::testing::HasSubstr("ZQBSETUP - Create new configuration file: NEW.CFG\n\n"));
+    EXPECT_THAT(console.printed, ::testing::HasSubstr("Please enter one of these values.\n"));
+    EXPECT_THAT(console.printed, ::testing::HasSubstr("   Interrupt Vector:     0x0c\n"));
 }
 
 TEST(CreateWizard, NonStandardPortKeepsComTwoAndANoStartsOver) {
@@ -55,7 +56,7 @@ TEST(CreateWizard, NonStandardPortKeepsComTwoAndANoStartsOver) {
     EXPECT_EQ(slots.at(488), "0x02f8");
     EXPECT_EQ(slots.at(38), "2400");
     EXPECT_EQ(slots.at(200), "Sam");
-    EXPECT_NE(console.printed.find("Non-Standard (Requires you change setup screen A)"), std::string::npos);
+    EXPECT_THAT(console.printed, ::testing::HasSubstr("Non-Standard (Requires you change setup screen A)"));
 }
 
 TEST(CreateWizard, StopsWhenTheKeysRunOut) {

@@ -5,6 +5,7 @@
 #include "platform/key_decoder.h"
 #include "scripted_console.h"
 #include "setup/field_editor.h"
+#include "text_matchers.h"
 
 namespace zq::setup {
 namespace {
@@ -116,9 +117,9 @@ TEST_F(FormTest, DrawsLabelsValuesAndTheCursor) {
     type(form, "0x03");
     platform::ScreenBuffer screen;
     form.draw(screen);
-    EXPECT_NE(screen_row(screen, 0).find("Initialization Parameters"), std::string::npos);
+    EXPECT_THAT(screen_row(screen, 0), ::testing::HasSubstr("Initialization Parameters"));
     EXPECT_EQ(screen_row(screen, 24).rfind(kHelpLine, 0), 0u);
-    EXPECT_NE(screen_row(screen, 2).find("Modem Port Number:"), std::string::npos);
+    EXPECT_THAT(screen_row(screen, 2), ::testing::HasSubstr("Modem Port Number:"));
     const FormField& address = setup_screen('A')->fields[1];
     EXPECT_EQ(screen_row(screen, address.row).substr(address.column, 6), "0x03f8");
     EXPECT_EQ(screen.cursor_row(), address.row);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "setup/setup_screens.h"
+#include "text_matchers.h"
 
 namespace zq::setup {
 namespace {
@@ -29,7 +30,7 @@ TEST(SetupListing, FifteenScreensOf25RowsWithFormFeeds) {
             EXPECT_EQ(line.find_first_of("\r\n\f"), std::string::npos);
             EXPECT_EQ(text.substr(at + 78, 2), "\r\n");
             if (row == 0) {
-                EXPECT_NE(line.find(setup_screens()[screen].menu_line.substr(4)), std::string::npos);
+                EXPECT_THAT(line, ::testing::HasSubstr(setup_screens()[screen].menu_line.substr(4)));
             }
             at += 80;
         }
@@ -43,12 +44,12 @@ TEST(SetupListing, FifteenScreensOf25RowsWithFormFeeds) {
     EXPECT_EQ(at, text.size());
 
     // Passwords are stars the width of their field; "NONE" means no password and is shown.
-    EXPECT_EQ(text.find("HUSH"), std::string::npos);
-    EXPECT_EQ(text.find("DOORPASS"), std::string::npos);
-    EXPECT_EQ(text.find("LATERPW"), std::string::npos);
-    EXPECT_NE(text.find(std::string(14, '*')), std::string::npos);
-    EXPECT_NE(text.find("NONE    "), std::string::npos);
-    EXPECT_NE(text.find("USERS.BBS"), std::string::npos);
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("HUSH")));
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("DOORPASS")));
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("LATERPW")));
+    EXPECT_THAT(text, ::testing::HasSubstr(std::string(14, '*')));
+    EXPECT_THAT(text, ::testing::HasSubstr("NONE    "));
+    EXPECT_THAT(text, ::testing::HasSubstr("USERS.BBS"));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "node/config_defaults.h"
 #include "platform/key_decoder.h"
@@ -15,6 +14,8 @@
 #include "setup/directory_check.h"
 #include "setup/setup_listing.h"
 #include "setup/stats_counters.h"
+#include "temp_folder.h"
+#include "text_matchers.h"
 
 namespace zq::setup {
 namespace {
@@ -25,19 +26,11 @@ using testing::ScriptedConsole;
 class SetupSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("zq-setup-session-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_ / "drive_c" / "ZQ-BBS");
         host_ = platform::HostSettings::read(folder_, [](const std::string&) { return std::nullopt; });
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    std::string contents(const std::filesystem::path& path) const {
-        std::ifstream file(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
+    std::string contents(const std::filesystem::path& path) const { return zq::testing::read_text(path); }
 
     SetupStop run(std::vector<std::string> args, ScriptedConsole& console) {
         args.insert(args.begin(), "zqbsetup");
@@ -48,7 +41,8 @@ protected:
         return run_setup_session(*command, *files, host_, console);
     }
 
-    std::filesystem::path folder_;
+    zq::testing::TempFolder temp_;
+    std::filesystem::path folder_ = temp_.path();
     platform::HostSettings host_;
 };
 
@@ -129,11 +123,11 @@ TEST_F(SetupSessionTest, UpdateChangesFieldsOnSeveralScreensAndMakesDirectories)
     EXPECT_EQ(info.st_mode & 0777, 0640u);   // the sysop's choice stays
     EXPECT_EQ(read_stats_counters(folder_ / "drive_c" / "board" / "STATS.BBS").values[0], 123u);
     EXPECT_TRUE(std::filesystem::is_directory(folder_ / "drive_c" / "board" / "MAIL"));
-    EXPECT_NE(console.printed.find("Found Directory C:\\BOARD\n"), std::string::npos);
-    EXPECT_NE(console.printed.find("Making Directory C:\\BOARD\\MAIL\n"), std::string::npos);
+    EXPECT_THAT(console.printed, ::testing::HasSubstr("Found Directory C:\\BOARD\n"));
+    EXPECT_THAT(console.printed, ::testing::HasSubstr("Making Directory C:\\BOARD\\MAIL\n"));
     // Drive D had no folder yet: it is made first, then its paths.
-    EXPECT_NE(console.printed.find("Making Directory D: (" + host_.drive_folder('D') + ")\n"), std::string::npos);
-    EXPECT_NE(console.printed.find("Making Directory D:\\FILES\n"), std::string::npos);
+    EXPECT_THAT(console.printed, ::testing::HasSubstr("Making Directory D: (" + host_.drive_folder('D') + ")\n"));
+    EXPECT_THAT(console.printed, ::testing::HasSubstr("Making Directory D:\\FILES\n"));
     EXPECT_TRUE(std::filesystem::is_directory(folder_ / "drive_d" / "FILES" / "UPLOADS"));
 }
 
@@ -157,9 +151,9 @@ TEST_F(SetupSessionTest, CreateInAFreshFolderMakesTheDrivesAndWritesTheCounters)
     const std::string unmade = "Unable to make directory D: (" + host_.drive_folder('D') + ": No such file or directory)\n";
     EXPECT_EQ(stop.text, "zqbsetup: the board is not complete:\n" + unmade + "Unable to make directory D:\\FILES\n" +
                              "Unable to make directory D:\\FILES\n" + "Unable to make directory D:\\FILES\\UPLOADS\n");
-    EXPECT_NE(console.printed.find("Making Directory C: (" + host_.drive_folder('C') + ")\n"), std::string::npos);
-    EXPECT_NE(console.printed.find("Making Directory C:\\ZQ-BBS\n"), std::string::npos);
-    EXPECT_EQ(console.printed.find("Couldn't open stats file"), std::string::npos);
+    EXPECT_THAT(console.printed, ::testing::HasSubstr("Making Directory C: (" + host_.drive_folder('C') + ")\n"));
+    EXPECT_THAT(console.printed, ::testing::HasSubstr("Making Directory C:\\ZQ-BBS\n"));
+    EXPECT_THAT(console.printed, ::testing::Not(::testing::HasSubstr("Couldn't open stats file")));
     EXPECT_TRUE(std::filesystem::is_directory(folder_ / "drive_c" / "ZQ-BBS" / "MSGS"));
     EXPECT_EQ(contents(folder_ / "drive_c" / "ZQ-BBS" / "STATS.BBS"), std::string(560, '\0'));
 }
@@ -174,8 +168,8 @@ TEST_F(SetupSessionTest, CountersThatCannotBeWrittenAreSaid) {
     const SetupStop stop = run({"CREATE", "NEW.CFG"}, console);
     EXPECT_EQ(console.keys_left(), 0u);
     EXPECT_EQ(stop.exit_code, 1);
-    EXPECT_NE(console.printed.find("Couldn't open stats file"), std::string::npos);
-    EXPECT_NE(stop.text.find("Couldn't open stats file"), std::string::npos) << stop.text;
+    EXPECT_THAT(console.printed, ::testing::HasSubstr("Couldn't open stats file"));
+    EXPECT_THAT(stop.text, ::testing::HasSubstr("Couldn't open stats file")) << stop.text;
     EXPECT_TRUE(std::filesystem::exists(folder_ / "NEW.CFG"));
 }
 

@@ -6,15 +6,12 @@
 
 #include "node/config_defaults.h"
 #include "node/config_loader.h"
+#include "text_matchers.h"
 
 namespace zq::setup {
 namespace {
 
-std::size_t count_of(const std::string& text, std::string_view what) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
-    return count;
-}
+using zq::testing::count_of;
 
 TEST(SetupSlots, NewConfigurationIsTheDefaultsWithoutAUserFile) {
     const SetupSlots slots = new_configuration_slots();

@@ -3,35 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "temp_folder.h"
 
 namespace zq::setup {
 namespace {
 
 class StatsCountersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("zq-setup-stats-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-        path_ = folder_ / "STATS.BBS";
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void write(const std::vector<std::uint8_t>& bytes) { zq::testing::write_bytes(path_, bytes); }
+    std::vector<std::uint8_t> read() const { return zq::testing::read_bytes(path_); }
 
-    void write(const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
-    }
-    std::vector<std::uint8_t> read() const {
-        std::ifstream file(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
-
-    std::filesystem::path folder_;
-    std::filesystem::path path_;
+    zq::testing::TempFolder folder_;
+    std::filesystem::path path_ = folder_ / "STATS.BBS";
 };
 
 // Every byte a distinct value, so a stray write shows.

@@ -13,7 +13,9 @@
 #include "platform/clock.h"
 #include "scripted_dialogue.h"
 #include "stats/statistics_menu.h"
+#include "test_files.h"
 #include "test_node.h"
+#include "text_matchers.h"
 
 namespace zq::stats {
 namespace {
@@ -26,11 +28,12 @@ std::int64_t local_at(int year, int month, int day, int hour, int minute) {
 
 template <typename Record>
 void write_records(const std::filesystem::path& path, const std::vector<Record>& records) {
-    std::ofstream out(path, std::ios::binary);
+    std::vector<std::uint8_t> file;
     for (const Record& record : records) {
         const auto bytes = record.encode();
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file.insert(file.end(), bytes.begin(), bytes.end());
     }
+    zq::testing::write_bytes(path, file);
 }
 
 formats::UserLogRecord log_entry(std::string_view name, std::int64_t began, std::string_view city = "BERLIN") {
@@ -172,7 +175,7 @@ TEST_F(Reports, CallStatisticsWithoutCallsOrWithoutTheUserLog) {
     sources.stats.calls_300 = 1;
     call_statistics(second, sources);
     EXPECT_TRUE(has_line(second.transcript(), "Extended Statistics Not Available"));
-    EXPECT_EQ(second.transcript().find("Calls for the Last Week:"), std::string::npos);
+    EXPECT_THAT(second.transcript(), ::testing::Not(::testing::HasSubstr("Calls for the Last Week:")));
     EXPECT_TRUE(has_line(second.transcript(), "Most Recent Callers:"));
 }
 
@@ -219,8 +222,8 @@ TEST_F(Reports, RecentCallerListPagesAndSkipsUnnamedCalls) {
     recent_caller_list(dialogue, sources);
     const std::string& text = dialogue.transcript();
     EXPECT_EQ(dialogue.screens_cleared(), 2);
-    EXPECT_EQ(text.find("NO NAME"), std::string::npos);
-    EXPECT_EQ(text.find("BOB"), std::string::npos);
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("NO NAME")));
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("BOB")));
     EXPECT_TRUE(has_line(text, "Wed Dec  2 10:00:00 2026 00:12:30 2400 CALLER 0 BERLIN"));
     // 2 counted + 18 shown fill the first page; the rest come after the question.
     const std::size_t question = text.find("Continue (Y/N)? ");
@@ -233,7 +236,7 @@ TEST_F(Reports, RecentCallerListPagesAndSkipsUnnamedCalls) {
     ScriptedDialogue stopping;
     stopping.answer("N");
     recent_caller_list(stopping, sources);
-    EXPECT_EQ(stopping.transcript().find("CALLER 18 "), std::string::npos);
+    EXPECT_THAT(stopping.transcript(), ::testing::Not(::testing::HasSubstr("CALLER 18 ")));
 
     std::filesystem::remove(sources.user_log);
     ScriptedDialogue missing;
@@ -272,17 +275,17 @@ TEST_F(Reports, MemberListAsksToContinueAfterAFullPage) {
     write_records(sources.user_file, users);
     dialogue.answer("N");
     member_list(dialogue, sources, "");
-    EXPECT_NE(dialogue.transcript().find("MEMBER 10,"), std::string::npos);
-    EXPECT_NE(dialogue.transcript().find("Continue (Y/N)? "), std::string::npos);
-    EXPECT_EQ(dialogue.transcript().find("MEMBER 11,"), std::string::npos);
-    EXPECT_EQ(dialogue.transcript().find("Users Registered."), std::string::npos);
+    EXPECT_THAT(dialogue.transcript(), ::testing::HasSubstr("MEMBER 10,"));
+    EXPECT_THAT(dialogue.transcript(), ::testing::HasSubstr("Continue (Y/N)? "));
+    EXPECT_THAT(dialogue.transcript(), ::testing::Not(::testing::HasSubstr("MEMBER 11,")));
+    EXPECT_THAT(dialogue.transcript(), ::testing::Not(::testing::HasSubstr("Users Registered.")));
 
     // Exactly a page: no question, all counted.
     users.pop_back();
     write_records(sources.user_file, users);
     ScriptedDialogue whole;
     member_list(whole, sources, "");
-    EXPECT_EQ(whole.transcript().find("Continue"), std::string::npos);
+    EXPECT_THAT(whole.transcript(), ::testing::Not(::testing::HasSubstr("Continue")));
     EXPECT_TRUE(has_line(whole.transcript(), "11 Users Registered."));
 }
 
@@ -299,13 +302,13 @@ TEST_F(Reports, FindingAMemberThroughTheMenu) {
     statistics_menu(dialogue, hooks);
     const std::string& text = dialogue.transcript();
     EXPECT_TRUE(has_line(text, " 3 Sun Dec 20 18:05:00  000/007 ANNA BERG, HAMBURG  "));
-    EXPECT_EQ(text.find("SYSOP,"), std::string::npos);
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("SYSOP,")));
     // The second search shows the headings and nothing else.
     const std::size_t second = text.find("Enter Caller's Name: nobody");
     ASSERT_NE(second, std::string::npos);
     EXPECT_NE(text.find("Level/Name/Laston", second), std::string::npos);
     EXPECT_EQ(text.find("HAMBURG", second), std::string::npos);
-    EXPECT_EQ(text.find("Users Registered."), std::string::npos);
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("Users Registered.")));
 }
 
 TEST_F(Reports, PopularDownloadsKeepFileOrderAmongEqualCounts) {
@@ -324,7 +327,7 @@ TEST_F(Reports, PopularDownloadsKeepFileOrderAmongEqualCounts) {
     EXPECT_EQ(lines[3], "  FIRST.ZIP                        5                                      0  ");
     EXPECT_EQ(lines[4], "  SECOND.ZIP                       5                                      0  ");
     EXPECT_EQ(lines[5], "                                   0                                      0  ");
-    EXPECT_EQ(dialogue.transcript().find("NEVER"), std::string::npos);
+    EXPECT_THAT(dialogue.transcript(), ::testing::Not(::testing::HasSubstr("NEVER")));
 
     std::filesystem::remove(sources.history);
     ScriptedDialogue missing;
@@ -352,9 +355,9 @@ TEST_F(Reports, TopTransferrersLeaveOutZeroCountsAndStopAtAFullName) {
     EXPECT_EQ(lines[1], "  Top Downloaders:                       Top Uploaders:");
     EXPECT_EQ(lines[2], "  ANNA BERG                        7     SYSOP                            4  ");
     EXPECT_EQ(lines[3], "                                   0                                      0  ");
-    EXPECT_EQ(dialogue.transcript().find("GONE"), std::string::npos);
-    EXPECT_EQ(dialogue.transcript().find("XXXX"), std::string::npos);
-    EXPECT_EQ(dialogue.transcript().find("AFTER"), std::string::npos);
+    EXPECT_THAT(dialogue.transcript(), ::testing::Not(::testing::HasSubstr("GONE")));
+    EXPECT_THAT(dialogue.transcript(), ::testing::Not(::testing::HasSubstr("XXXX")));
+    EXPECT_THAT(dialogue.transcript(), ::testing::Not(::testing::HasSubstr("AFTER")));
 }
 
 TEST_F(Reports, MenuTurnsAwayNewCallersRingsOnUnknownKeysAndSaysGoodbye) {
@@ -372,8 +375,8 @@ TEST_F(Reports, MenuTurnsAwayNewCallersRingsOnUnknownKeysAndSaysGoodbye) {
     hooks.goodbye = [&] { said_goodbye = true; caller.hang_up(); };
     statistics_menu(caller, hooks);
     EXPECT_TRUE(said_goodbye);
-    EXPECT_NE(caller.transcript().find("(C,R,L,F,P,T,Q,G) X\r\n\a"), std::string::npos);
-    EXPECT_NE(caller.transcript().find("   [G]oodbye (Disconnect)"), std::string::npos);
+    EXPECT_THAT(caller.transcript(), ::testing::HasSubstr("(C,R,L,F,P,T,Q,G) X\r\n\a"));
+    EXPECT_THAT(caller.transcript(), ::testing::HasSubstr("   [G]oodbye (Disconnect)"));
 }
 
 }  // namespace

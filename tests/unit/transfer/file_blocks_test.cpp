@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "temp_folder.h"
 #include "transfer/file_blocks.h"
 
 namespace zq::transfer {
@@ -22,8 +23,8 @@ TEST(FileWriter, FullDiskIsReportedAndStaysReported) {
 }
 
 TEST(FileWriter, GatheredBlocksArriveInOrder) {
-    char path[] = "/tmp/zq-file-writer-XXXXXX";
-    int fd = ::mkstemp(path);
+    zq::testing::TempFolder folder;
+    int fd = ::open((folder / "blocks").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     FileWriter writer(fd);
     std::vector<std::uint8_t> expected;
@@ -39,7 +40,6 @@ TEST(FileWriter, GatheredBlocksArriveInOrder) {
     got.pop_back();
     EXPECT_EQ(got, expected);
     ::close(fd);
-    ::unlink(path);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "peer_line.h"
+#include "test_files.h"
 #include "transfer/sealink.h"
 #include "transfer/sealink_block.h"
 #include "transfer/xmodem_block.h"
@@ -48,13 +49,6 @@ std::string file_text(const std::filesystem::path& path) {
         std::fclose(f);
     }
     return text;
-}
-
-void write_file(const std::filesystem::path& path, const std::string& contents) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(contents.data(), 1, contents.size(), f);
-        std::fclose(f);
-    }
 }
 
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {
@@ -177,7 +171,7 @@ struct SealinkSendBench : TransferBench {
         path = node.folder.path() / "DATA.BIN";
         std::string contents;
         for (std::size_t i = 0; i < length; ++i) contents += static_cast<char>(i * 7);
-        write_file(path, contents);
+        zq::testing::write_text(path, contents);
     }
 };
 
@@ -343,8 +337,8 @@ TEST(SealinkReceive, NeverReplacesOrReusesFiles) {
     const std::string eot(1, EOT);
     SealinkReceiveBench bench;
     // Another node's temporary file and a file of the name the sender offers.
-    write_file(bench.folder / "-ZQ03000.$$$", "someone else's");
-    write_file(bench.folder / "FILE.ZIP", "old");
+    zq::testing::write_text(bench.folder / "-ZQ03000.$$$", "someone else's");
+    zq::testing::write_text(bench.folder / "FILE.ZIP", "old");
     ScriptedSender sender{{block_zero(128, "FILE.ZIP"), block(1, a), eot, eot}};
     bench.line->peer = std::ref(sender);
     EXPECT_FALSE(sealink_receive(bench.context, bench.options).path);

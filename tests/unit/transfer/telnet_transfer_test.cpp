@@ -20,6 +20,7 @@
 #include "node/node.h"
 #include "platform/clock.h"
 #include "serial/socket_line.h"
+#include "test_files.h"
 #include "test_node.h"
 #include "transfer/node_link.h"
 #include "transfer/sealink.h"
@@ -51,23 +52,6 @@ std::string line_mangling_bytes() {
     for (std::string_view piece : {"\xff\xff\xff"sv, "\r\n"sv, "\r\0"sv, "\r"sv, "+++"sv, "\xff\xfa\x18\xff\xf0"sv, "\x18\x18\x18\x18"sv})
         for (int i = 0; i < 500; ++i) text.append(piece);
     return text;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[65536];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f)) text.append(buffer, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
-void write_file(const std::filesystem::path& path, const std::string& contents) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(contents.data(), 1, contents.size(), f);
-        std::fclose(f);
-    }
 }
 
 // Services lines until a condition holds or ten seconds pass.
@@ -203,7 +187,7 @@ protected:
         std::filesystem::create_directories(target);
         files = {{"every.bin", line_mangling_bytes()}, {"random.bin", std::string()}};
         for (std::size_t i = 0; i < 300000; ++i) files[1].second.push_back(static_cast<char>((i * 2654435761u) >> 13));
-        for (const auto& [name, contents] : files) write_file(source / name, contents);
+        for (const auto& [name, contents] : files) zq::testing::write_text(source / name, contents);
     }
 
     platform::SystemClock clock;
@@ -227,7 +211,7 @@ TEST_F(TelnetTransfer, ReceivesFromSz) {
     ZmodemReceiveReport report = zmodem_receive_files(*context, options);
     EXPECT_EQ(relay.finish(), 0);
     EXPECT_TRUE(report.ok);
-    for (const auto& [name, contents] : files) EXPECT_EQ(read_file(target / name), contents) << name;
+    for (const auto& [name, contents] : files) EXPECT_EQ(zq::testing::read_text(target / name), contents) << name;
 }
 
 TEST_F(TelnetTransfer, SendsToRz) {
@@ -239,7 +223,7 @@ TEST_F(TelnetTransfer, SendsToRz) {
     ZmodemSendReport report = zmodem_send_files(*context, paths, options);
     EXPECT_EQ(relay.finish(), 0);
     EXPECT_TRUE(report.all_sent());
-    for (const auto& [name, contents] : files) EXPECT_EQ(read_file(target / name), contents) << name;
+    for (const auto& [name, contents] : files) EXPECT_EQ(zq::testing::read_text(target / name), contents) << name;
 }
 
 // SeaLink's blocks are not escaped at all: every byte value crosses the line as it is.
@@ -252,7 +236,7 @@ TEST_F(TelnetTransfer, SealinkToZqxfer) {
     SealinkSendReport report = sealink_send_files(*context, paths);
     EXPECT_EQ(relay.finish(), 0);
     EXPECT_TRUE(report.ok);
-    for (const auto& [name, contents] : files) EXPECT_EQ(read_file(target / name), contents) << name;
+    for (const auto& [name, contents] : files) EXPECT_EQ(zq::testing::read_text(target / name), contents) << name;
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
+#include "test_files.h"
 #include "transfer/zmodem_receive.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "peer_line.h"
 #include "zmodem_peers.h"
@@ -15,17 +14,6 @@ namespace {
 using testing::file_info;
 using testing::ScriptedZmodemSender;
 using testing::TransferBench;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::filesystem::path& path, std::string_view data) {
-    std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-}
 
 TEST(ZmodemFileInfo, ParsedBounded) {
     struct Case {
@@ -78,8 +66,8 @@ TEST(ZmodemReceive, BatchIntoFolder) {
     auto report = bench.run();
     EXPECT_TRUE(report.ok);
     ASSERT_EQ(report.received.size(), 2u);
-    EXPECT_EQ(read_file(bench.folder / "ONE.BIN"), pattern(5000));
-    EXPECT_EQ(read_file(bench.folder / "EMPTY"), "");
+    EXPECT_EQ(zq::testing::read_text(bench.folder / "ONE.BIN"), pattern(5000));
+    EXPECT_EQ(zq::testing::read_text(bench.folder / "EMPTY"), "");
     EXPECT_TRUE(bench.state.transfer_ok);
     EXPECT_GE(bench.state.transfer_seconds, 1u);
     // The session closes with our ZFIN after the sender's.
@@ -108,7 +96,7 @@ TEST(ZmodemReceive, SenderNamesStoredInDosFormOrRefused) {
             names.push_back(entry.path().filename().string());
         EXPECT_EQ(names, c.stored ? std::vector<std::string>{*c.stored} : std::vector<std::string>{});
         if (c.stored) {
-            EXPECT_EQ(read_file(bench.folder / *c.stored), "data");
+            EXPECT_EQ(zq::testing::read_text(bench.folder / *c.stored), "data");
         } else {
             EXPECT_EQ(report.refused, std::vector<std::string>{c.offered});
             EXPECT_EQ(bench.sender.headers.back(), zmodem::ZFIN) << "a refused file is skipped, the session closes";
@@ -118,15 +106,15 @@ TEST(ZmodemReceive, SenderNamesStoredInDosFormOrRefused) {
 
 TEST(ZmodemReceive, ExistingFilesAndCaseTwinsAreSkipped) {
     ReceiveBench bench;
-    write_file(bench.folder / "HAVE.TXT", "mine");
+    zq::testing::write_text(bench.folder / "HAVE.TXT", "mine");
     bench.offer("have.txt", "theirs, longer than mine");
     bench.offer("readme.txt", "first");
     bench.offer("README.TXT", "second");
     auto report = bench.run();
     EXPECT_TRUE(report.ok);
     EXPECT_EQ(report.skipped, (std::vector<std::string>{"have.txt", "README.TXT"}));
-    EXPECT_EQ(read_file(bench.folder / "HAVE.TXT"), "mine");
-    EXPECT_EQ(read_file(bench.folder / "README.TXT"), "first");
+    EXPECT_EQ(zq::testing::read_text(bench.folder / "HAVE.TXT"), "mine");
+    EXPECT_EQ(zq::testing::read_text(bench.folder / "README.TXT"), "first");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bench.folder), {}), 2);
     EXPECT_EQ(std::count(bench.sender.headers.begin(), bench.sender.headers.end(), zmodem::ZSKIP), 2);
 }
@@ -136,12 +124,12 @@ TEST(ZmodemReceive, ResumeOnlyWhenAllowedAndShorter) {
     for (bool allow : {false, true}) {
         ReceiveBench bench;
         bench.options.allow_resume = allow;
-        write_file(bench.folder / "PART.BIN", data.substr(0, 1500));
+        zq::testing::write_text(bench.folder / "PART.BIN", data.substr(0, 1500));
         bench.sender.files.push_back({file_info("part.bin", data.size()), data});
         bench.sender.resume = true;
         auto report = bench.run();
         EXPECT_TRUE(report.ok);
-        EXPECT_EQ(read_file(bench.folder / "PART.BIN"), allow ? data : data.substr(0, 1500)) << allow;
+        EXPECT_EQ(zq::testing::read_text(bench.folder / "PART.BIN"), allow ? data : data.substr(0, 1500)) << allow;
         if (allow) {
             EXPECT_EQ(bench.sender.positions_asked, std::vector<std::uint32_t>{1500});
         }
@@ -154,7 +142,7 @@ TEST(ZmodemReceive, BadSubpacketAskedForAgainAtItsPosition) {
     bench.sender.corrupt_at = 2048;
     auto report = bench.run();
     EXPECT_TRUE(report.ok);
-    EXPECT_EQ(read_file(bench.folder / "CRC.BIN"), pattern(6000));
+    EXPECT_EQ(zq::testing::read_text(bench.folder / "CRC.BIN"), pattern(6000));
     EXPECT_EQ(bench.sender.positions_asked, (std::vector<std::uint32_t>{0, 2048}));
 }
 

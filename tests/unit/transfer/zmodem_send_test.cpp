@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "peer_line.h"
 #include "zmodem_peers.h"
@@ -45,9 +44,7 @@ struct SendBench : TransferBench {
         context.link.line_rate = 38400;
     }
     void add(const std::string& name, std::string data) {
-        auto path = node.folder.path() / name;
-        std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-        files.push_back(path);
+        files.push_back(node.folder.write(name, data));
         contents.push_back(std::move(data));
     }
     ZmodemSendReport run() { return zmodem_send_files(context, files); }

@@ -6,6 +6,7 @@
 
 #include "old_records.h"
 #include "platform/clock.h"
+#include "text_matchers.h"
 #include "usermig/convert_all.h"
 #include "usermig/convert_record.h"
 #include "users/password.h"
@@ -50,7 +51,7 @@ TEST(ConvertRecord, CopiesEveryFieldBothLayoutsHaveAndZeroesTheRest) {
     EXPECT_TRUE(users::has_hashed_password(r));
     EXPECT_EQ(r.password.bytes, (std::array<std::uint8_t, 14>{}));
     const auto bytes = r.encode();
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("SECRET"), std::string::npos);
+    EXPECT_THAT(std::string(bytes.begin(), bytes.end()), ::testing::Not(::testing::HasSubstr("SECRET")));
     EXPECT_TRUE(users::verify_password(r, "SECRET"));
     EXPECT_FALSE(users::verify_password(r, "SECRE"));
 

@@ -3,8 +3,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,7 +10,9 @@
 #include "old_records.h"
 #include "platform/clock.h"
 #include "platform/share_file.h"
+#include "test_files.h"
 #include "test_node.h"
+#include "text_matchers.h"
 #include "usermig/convert_record.h"
 #include "usermig/usermig_program.h"
 #include "users/password.h"
@@ -21,14 +21,6 @@ namespace zq::usermig {
 namespace {
 
 using formats::UserRecord;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 struct Outcome {
     int exit_code;
@@ -79,10 +71,11 @@ TEST_F(Usermig, ConvertsTheCallersSkipsEmptyRecordsAndReplacesTheWholeNewFile) {
     const auto anna = testing::old_caller("ANNA SCHMIDT", "Sun Mar 31 01:30:00 2024", "ROSE");
     const auto bert = testing::old_caller("BERT MEIER", "Sun Oct 27 02:30:00 2024", "");
     // Names are found ignoring case, as the board finds its files; the last record is cut short.
-    write_file(path("users.old"), testing::as_string(anna) + testing::as_string(testing::old_empty_record()) +
-                                      testing::as_string(bert) + std::string(100, 'X'));
+    zq::testing::write_text(path("users.old"), testing::as_string(anna) +
+                                                   testing::as_string(testing::old_empty_record()) +
+                                                   testing::as_string(bert) + std::string(100, 'X'));
     // A longer file of live-looking records is already there: none of it may survive.
-    write_file(path("USERS.BBS"), std::string(5 * UserRecord::kSize, 'Y'));
+    zq::testing::write_text(path("USERS.BBS"), std::string(5 * UserRecord::kSize, 'Y'));
 
     Outcome r = run({"C:\\USERS.OLD", "C:\\USERS.BBS"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -93,7 +86,7 @@ TEST_F(Usermig, ConvertsTheCallersSkipsEmptyRecordsAndReplacesTheWholeNewFile) {
               "\nProcessing Record 0002 (Caller BERT MEIER)"
               "\nNew File C:\\USERS.BBS has been Written\n");
 
-    const std::string written = read_file(path("USERS.BBS"));
+    const std::string written = zq::testing::read_text(path("USERS.BBS"));
     ASSERT_EQ(written.size(), 2 * UserRecord::kSize);
     struct Expected {
         testing::OldBytes old;
@@ -121,9 +114,9 @@ TEST_F(Usermig, ConvertsTheCallersSkipsEmptyRecordsAndReplacesTheWholeNewFile) {
 }
 
 TEST_F(Usermig, FailuresAreReportedAndLeaveTheNewFileAsItWas) {
-    write_file(path("OLD"), testing::as_string(testing::old_caller("ANNA SCHMIDT", "x", "")));
+    zq::testing::write_text(path("OLD"), testing::as_string(testing::old_caller("ANNA SCHMIDT", "x", "")));
     const std::string existing(300, 'Y');
-    write_file(path("NEW"), existing);
+    zq::testing::write_text(path("NEW"), existing);
     std::filesystem::create_symlink(path("OLD"), path("LINK"));
 
     struct Case {
@@ -148,29 +141,29 @@ TEST_F(Usermig, FailuresAreReportedAndLeaveTheNewFileAsItWas) {
         EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << label << ": " << r.err;
         EXPECT_EQ(r.err.empty(), std::string(c.err).empty()) << label;
     }
-    EXPECT_EQ(read_file(path("NEW")), existing);
-    EXPECT_EQ(read_file(path("OLD")).size(), OldUserRecord::kSize);
+    EXPECT_EQ(zq::testing::read_text(path("NEW")), existing);
+    EXPECT_EQ(zq::testing::read_text(path("OLD")).size(), OldUserRecord::kSize);
     EXPECT_FALSE(std::filesystem::exists(path("FRESH")));
 }
 
 // A node that holds the user file keeps it: the conversion waits for no one and writes nothing.
 TEST_F(Usermig, ANewFileInUseIsNotTouched) {
-    write_file(path("OLD"), testing::as_string(testing::old_caller("ANNA SCHMIDT", "x", "")));
-    write_file(path("USERS.BBS"), "in use");
+    zq::testing::write_text(path("OLD"), testing::as_string(testing::old_caller("ANNA SCHMIDT", "x", "")));
+    zq::testing::write_text(path("USERS.BBS"), "in use");
     auto held = platform::share_open(path("USERS.BBS"), {platform::Access::ReadWrite, platform::Share::DenyWrite,
                                                          platform::Create::No});
     ASSERT_TRUE(held.ok());
     Outcome r = run({path("OLD"), path("USERS.BBS")});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "Unable to open new file " + path("USERS.BBS") + " (DOS error 5)\n");
-    EXPECT_EQ(read_file(path("USERS.BBS")), "in use");
+    EXPECT_EQ(zq::testing::read_text(path("USERS.BBS")), "in use");
 }
 
 TEST_F(Usermig, NamesReachTheTerminalWithoutControlBytes) {
-    write_file(path("OLD"), testing::as_string(testing::old_caller("EVIL\x1b[2J\x07", "x", "")));
+    zq::testing::write_text(path("OLD"), testing::as_string(testing::old_caller("EVIL\x1b[2J\x07", "x", "")));
     Outcome r = run({path("OLD"), path("NEW")});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.out.find("(Caller EVIL?[2J?)"), std::string::npos) << r.out;
+    EXPECT_THAT(r.out, ::testing::HasSubstr("(Caller EVIL?[2J?)")) << r.out;
 }
 
 // More callers than record numbers can count: nothing is written, not even an empty new file.
@@ -180,7 +173,7 @@ TEST_F(Usermig, AFileTooLargeForTheNewLayoutIsRefusedWhole) {
     std::string old;
     old.reserve((kMaxCallers + 1) * one.size());
     for (std::size_t i = 0; i <= kMaxCallers; ++i) old += one;
-    write_file(path("OLD"), old);
+    zq::testing::write_text(path("OLD"), old);
     Outcome r = run({path("OLD"), path("NEW")});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "\nThe new file cannot hold more than 65535 callers...  Abort\n");

@@ -2,6 +2,7 @@
 
 #include "board.h"
 #include "io/caller_output.h"
+#include "text_matchers.h"
 #include "users/caller_names.h"
 
 namespace zq::users {
@@ -48,7 +49,7 @@ TEST(CallerNames, AskUserNameLooksTheNameUp) {
     EXPECT_EQ(ask_user_name(*b, "Name? "), 2);
     EXPECT_EQ(b->user.looked_up_name, "JOHN SMITH");
     io::flush_output(*b);
-    EXPECT_NE(b.line->output().find("Searching User List"), std::string::npos);
+    EXPECT_THAT(b.line->output(), ::testing::HasSubstr("Searching User List"));
 
     b.line->type("no such one\r");
     EXPECT_EQ(ask_user_name(*b, "Name? "), 0);

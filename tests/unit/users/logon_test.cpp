@@ -7,6 +7,7 @@
 #include "board.h"
 #include "io/caller_output.h"
 #include "platform/clock.h"
+#include "text_matchers.h"
 #include "users/logon.h"
 #include "users/password.h"
 
@@ -50,10 +51,10 @@ TEST(Logon, NewCallerRegistersAndIsOnFile) {
     b.line->type("john smith\ry\r\r" + std::string(kForm) + "secret\rsecret\r\r");
     logon(*b);
     std::string out = b.sent();
-    EXPECT_EQ(out.find("What is Your Last Name?"), std::string::npos);
-    EXPECT_NE(out.find("JOHN SMITH - Is This Correct (y/N)?   "), std::string::npos);
-    EXPECT_NE(out.find("Installable Parameters:"), std::string::npos);
-    EXPECT_EQ(out.find("Cant find"), std::string::npos);   // no level file: nothing shown
+    EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("What is Your Last Name?")));
+    EXPECT_THAT(out, ::testing::HasSubstr("JOHN SMITH - Is This Correct (y/N)?   "));
+    EXPECT_THAT(out, ::testing::HasSubstr("Installable Parameters:"));
+    EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("Cant find")));   // no level file: nothing shown
     ASSERT_TRUE(b->call.connected());
     EXPECT_TRUE(b->limits.time_check_on);
     EXPECT_EQ(b->call.time_allowance, b->call.call_start + 45 * 60);
@@ -65,7 +66,7 @@ TEST(Logon, NewCallerRegistersAndIsOnFile) {
     EXPECT_EQ(users[0].city.text(), "BOSTON");
     EXPECT_EQ(users[0].calls_today, 1);
     EXPECT_TRUE(has_hashed_password(users[0]));
-    EXPECT_EQ(b.read(b.user_file()).find("SECRET"), std::string::npos);
+    EXPECT_THAT(b.read(b.user_file()), ::testing::Not(::testing::HasSubstr("SECRET")));
     EXPECT_EQ(b.chat_file().substr(0, 11), std::string("JOHN SMITH\0", 11));
     EXPECT_EQ(b.chat_file().size(), 30u);
 }
@@ -104,9 +105,9 @@ TEST(Logon, FourWrongPasswordsEndTheCall) {
     logon(*b);
     std::string out = b.sent();
     EXPECT_EQ(testing::count_of(out, "Incorrect - Try Again"), 3u);
-    EXPECT_NE(out.find("Session Abort - Cannot Determine Password"), std::string::npos);
-    EXPECT_NE(out.find("Please Leave a Comment for the SYSOP Explaining the Problem."), std::string::npos);
-    EXPECT_EQ(out.find("SECRET"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("Session Abort - Cannot Determine Password"));
+    EXPECT_THAT(out, ::testing::HasSubstr("Please Leave a Comment for the SYSOP Explaining the Problem."));
+    EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("SECRET")));
     EXPECT_FALSE(b->call.connected());
     EXPECT_EQ(b.read(b.user_file()), before);
 }
@@ -154,7 +155,7 @@ TEST(Logon, NameRulesRefuse) {
         b.line->type(c.typed);
         logon(*b);
         std::string out = b.sent();
-        EXPECT_NE(out.find(c.message), std::string::npos) << c.typed << "\n" << out;
+        EXPECT_THAT(out, ::testing::HasSubstr(c.message)) << c.typed << "\n" << out;
         EXPECT_EQ(!b->call.connected(), c.disconnected) << c.typed;
         EXPECT_TRUE(b.users().empty()) << c.typed;
     }
@@ -173,8 +174,8 @@ TEST(Logon, TheSysopsOneWordNameMakesALevelTenRecordOnlyAtTheConsole) {
             b.line->type(keys);
         logon(*b);
         std::string out = b.sent() + b->console.transcript;
-        EXPECT_EQ(out.find("What is Your Last Name?"), std::string::npos);
-        EXPECT_EQ(out.find("Unacceptably Formatted"), std::string::npos);
+        EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("What is Your Last Name?")));
+        EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("Unacceptably Formatted")));
         auto users = b.users();
         ASSERT_EQ(users.size(), 1u) << out;
         EXPECT_EQ(users[0].name.text(), "SYSOP");
@@ -195,8 +196,8 @@ TEST(Logon, SecondCallOfTheDayRefusedAfterTheLevelFile) {
     ASSERT_NE(level_file, std::string::npos);
     ASSERT_NE(refusal, std::string::npos);
     EXPECT_LT(level_file, refusal);
-    EXPECT_NE(out.find("This is Call Number 2 for You Today"), std::string::npos);
-    EXPECT_NE(out.find("Please Call Back Tomorrow"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("This is Call Number 2 for You Today"));
+    EXPECT_THAT(out, ::testing::HasSubstr("Please Call Back Tomorrow"));
     EXPECT_FALSE(b->call.connected());
     EXPECT_EQ(b.users()[0].calls_today, 1);   // not written: refused before the save
 }
@@ -253,7 +254,7 @@ TEST(Logon, AccessRules) {
         b.line->type("ann other\rsecret\r");
         logon(*b);
         std::string out = b.sent();
-        EXPECT_NE(out.find(c.message), std::string::npos) << c.what << "\n" << out;
+        EXPECT_THAT(out, ::testing::HasSubstr(c.message)) << c.what << "\n" << out;
         EXPECT_EQ(b->call.connected(), c.level != 0) << c.what;
         if (c.level != 0) {
             EXPECT_EQ(b->call.caller_level, c.level) << c.what;
@@ -266,7 +267,7 @@ TEST(Logon, LockedOutCallerIsDenied) {
     b.write_users({b.known("ANN OTHER", 11, testing::TestNode::kStart - kDay)});
     b.line->type("ann other\rsecret\r");
     logon(*b);
-    EXPECT_NE(b.sent().find("ANN OTHER Denied Access"), std::string::npos);
+    EXPECT_THAT(b.sent(), ::testing::HasSubstr("ANN OTHER Denied Access"));
     EXPECT_FALSE(b->call.connected());
 }
 
@@ -275,7 +276,7 @@ TEST(Logon, ClosedBoardRefusesUnknownNames) {
     b->config.closed_board = true;
     b.line->type("john smith\r");
     logon(*b);
-    EXPECT_NE(b.sent().find("Unable to Determine Caller's Name"), std::string::npos);
+    EXPECT_THAT(b.sent(), ::testing::HasSubstr("Unable to Determine Caller's Name"));
     EXPECT_FALSE(b->call.connected());
     EXPECT_TRUE(b.users().empty());
 }

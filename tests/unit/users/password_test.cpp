@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "text_matchers.h"
 #include "users/password.h"
 
 namespace zq::users {
@@ -24,7 +25,7 @@ TEST(Password, IsKeptOnlyAsASaltedHash) {
     EXPECT_TRUE(has_hashed_password(first));
     EXPECT_TRUE(has_password(first));
     auto bytes = first.encode();
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("SWORDFISH"), std::string::npos);
+    EXPECT_THAT(std::string(bytes.begin(), bytes.end()), ::testing::Not(::testing::HasSubstr("SWORDFISH")));
     // A fresh salt each time: the same password never looks the same twice.
     EXPECT_NE(first.password_hash, second.password_hash);
 

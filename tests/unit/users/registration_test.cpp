@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board.h"
+#include "text_matchers.h"
 #include "users/registration.h"
 
 namespace zq::users {
@@ -75,7 +76,7 @@ TEST(Registration, AcceptedFormIsStored) {
     EXPECT_EQ(r.home_phone.text(), "(617) 555-1212");
     EXPECT_EQ(r.work_phone.text(), "(617) 555-1313");
     EXPECT_EQ(r.is_sysop, 0);
-    EXPECT_NE(b.line->output().find("Please Enter Your Work Telephone Number"), std::string::npos);
+    EXPECT_THAT(b.line->output(), ::testing::HasSubstr("Please Enter Your Work Telephone Number"));
 }
 
 TEST(Registration, BirthDateErrorsAskAgain) {
@@ -84,9 +85,9 @@ TEST(Registration, BirthDateErrorsAskAgain) {
     b.line->type("1/2/70\r01/02/70\r01/02/71\r01/02/90\r01/02/90\r" + form("12/31/11") + "y\r");
     EXPECT_TRUE(register_caller(*b, RegistrationMode::Full));
     const std::string& out = b.line->output();
-    EXPECT_NE(out.find("Please Enter an Eight Character Value for Your Date of Birth, with Blanks"), std::string::npos);
-    EXPECT_NE(out.find("Inputs Did Not Match-Please Try Again"), std::string::npos);
-    EXPECT_NE(out.find("Your Date of Birth Seems to be in Error"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("Please Enter an Eight Character Value for Your Date of Birth, with Blanks"));
+    EXPECT_THAT(out, ::testing::HasSubstr("Inputs Did Not Match-Please Try Again"));
+    EXPECT_THAT(out, ::testing::HasSubstr("Your Date of Birth Seems to be in Error"));
     EXPECT_EQ(b->user.record.birth_year, 11);
 }
 
@@ -97,7 +98,7 @@ TEST(Registration, UpdateModeKeepsTheBirthDate) {
     answers = answers.substr(answers.find("12 main"));
     b.line->type(answers + "y\r");
     EXPECT_TRUE(register_caller(*b, RegistrationMode::Update));
-    EXPECT_EQ(b.line->output().find("Date of Birth"), std::string::npos);
+    EXPECT_THAT(b.line->output(), ::testing::Not(::testing::HasSubstr("Date of Birth")));
     EXPECT_EQ(b->user.record.birth_year, 55);
     EXPECT_EQ(b->user.record.city.text(), "BOSTON");
 }
@@ -106,7 +107,7 @@ TEST(Registration, PunctuationIsNoStreetAddress) {
     testing::Board b;
     b.line->type(form("01/02/70", "......\r12 main st") + "y\r");
     EXPECT_TRUE(register_caller(*b, RegistrationMode::Full));
-    EXPECT_NE(b.line->output().find("That Doesn't Appear to be a Valid Street Address"), std::string::npos);
+    EXPECT_THAT(b.line->output(), ::testing::HasSubstr("That Doesn't Appear to be a Valid Street Address"));
     EXPECT_EQ(b->user.record.street.text(), "12 MAIN ST");
 }
 
@@ -118,9 +119,9 @@ TEST(Registration, WrongAnswersAreNotStoredAndDecliningEndsTheCall) {
     b.line->type(answers + "n\r");
     EXPECT_FALSE(register_caller(*b, RegistrationMode::Full));
     const std::string& out = b.line->output();
-    EXPECT_NE(out.find("(212) 555-1212 Doesn't Seem to be a Valid Phone Number"), std::string::npos);
-    EXPECT_NE(out.find("Some Portion of the Information Entered Appears to be in Error"), std::string::npos);
-    EXPECT_NE(out.find("Bye"), std::string::npos);
+    EXPECT_THAT(out, ::testing::HasSubstr("(212) 555-1212 Doesn't Seem to be a Valid Phone Number"));
+    EXPECT_THAT(out, ::testing::HasSubstr("Some Portion of the Information Entered Appears to be in Error"));
+    EXPECT_THAT(out, ::testing::HasSubstr("Bye"));
     EXPECT_FALSE(b->call.connected());
     EXPECT_TRUE(b->user.record.street.empty());
 }
@@ -129,8 +130,8 @@ TEST(Registration, AFieldThatRunsOutOffersACommentAndDisconnects) {
     testing::Board b;
     b.line->type("01/02/70\r01/02/70\r12 main st\rx\rx\rx\rx\rx\rn\r");
     EXPECT_FALSE(register_caller(*b, RegistrationMode::Full));
-    EXPECT_NE(b.line->output().find("You Seem to be Having Difficulty Entering What the System Expects."),
-              std::string::npos);
+    EXPECT_THAT(b.line->output(),
+                ::testing::HasSubstr("You Seem to be Having Difficulty Entering What the System Expects."));
     EXPECT_FALSE(b->call.connected());
 }
 
@@ -138,7 +139,7 @@ TEST(Registration, PhoneNeedsTheUsFormatOnlyAtHome) {
     testing::Board b;
     b.line->type("6175551212\r(617) 555-1212\r");
     EXPECT_EQ(ask_phone(*b, PhoneKind::Home, "USA"), "(617) 555-1212");
-    EXPECT_NE(b.line->output().find("Please Enter the Number in the Format of (AAA) PPP-NNNN"), std::string::npos);
+    EXPECT_THAT(b.line->output(), ::testing::HasSubstr("Please Enter the Number in the Format of (AAA) PPP-NNNN"));
     b.line->type("+44 20 7946\r");
     EXPECT_EQ(ask_phone(*b, PhoneKind::Bbs, "ENGLAND"), "+44 20 7946");
 }

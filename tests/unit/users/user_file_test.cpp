@@ -9,6 +9,7 @@
 
 #include "board.h"
 #include "node/exit.h"
+#include "text_matchers.h"
 #include "users/password.h"
 #include "users/user_file.h"
 
@@ -319,7 +320,7 @@ TEST(UpdateUser, AnOldPlainPasswordIsStoredHashedOnceVerified) {
     UserRecord stored = b.users().at(0);
     EXPECT_EQ(stored.password.bytes, (std::array<std::uint8_t, 14>{}));
     EXPECT_TRUE(has_hashed_password(stored));
-    EXPECT_EQ(b.read(b.user_file()).find("SECRET"), std::string::npos);
+    EXPECT_THAT(b.read(b.user_file()), ::testing::Not(::testing::HasSubstr("SECRET")));
     EXPECT_TRUE(verify_password(stored, "SECRET"));
     EXPECT_FALSE(verify_password(stored, "SECRET1"));
 }

@@ -182,9 +182,9 @@ private:
 
 }  // namespace zq::testing
 
-#include "../users/board.h"   // count_of
 #include "console/node_hooks.h"
 #include "test_node.h"
+#include "text_matchers.h"
 
 namespace zq::testing {
 
@@ -205,11 +205,7 @@ struct ModemNode {
 
     // The text of one row of the local screen, trailing blanks removed.
     std::string screen_row(int row) const {
-        std::string text;
-        for (int column = 0; column < platform::ScreenBuffer::kColumns; ++column)
-            text += static_cast<char>(t.node->screen.cell(row, column) & 0xFF);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-        return text;
+        return zq::testing::screen_row(t.node->screen, row);
     }
 };
 

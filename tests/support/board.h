@@ -3,31 +3,27 @@
 // file, user log and caller log.
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "caller_line.h"
 #include "formats/user_record.h"
 #include "io/caller_log.h"
 #include "node/node.h"
 #include "serial/scripted_line.h"
+#include "test_files.h"
 #include "test_node.h"
+#include "text_matchers.h"
 
 namespace zq::testing {
 
 struct Board {
     TestNode t;
-    serial::ScriptedLine* line;
+    serial::ScriptedLine* line = attach_scripted_line(t);
 
     Board() {
-        auto device = std::make_unique<serial::ScriptedLine>(&t.clock);
-        line = device.get();
-        t->com.device = std::move(device);
-        t->com.port_open = true;
         t->com.current_rate = 2400;
         t->call.rate_index = 2;
-        t->call.carrier = true;
     }
     Node& operator*() { return *t; }
     Node* operator->() { return t.node.get(); }
@@ -35,13 +31,8 @@ struct Board {
     std::string path(std::string_view name) const { return t.folder.dir() + std::string(name); }
     std::string user_file() const { return path("USERS.BBS"); }
 
-    std::string read(const std::string& file) const {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    void write(const std::string& file, const std::string& bytes) const {
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-    }
+    std::string read(const std::string& file) const { return read_text(file); }
+    void write(const std::string& file, const std::string& bytes) const { write_text(file, bytes); }
     void write_users(const std::vector<formats::UserRecord>& records, std::string_view tail = {}) const {
         std::string bytes;
         for (const auto& r : records) {
@@ -77,11 +68,6 @@ inline formats::UserRecord user_named(std::string_view name, std::uint8_t level 
     return r;
 }
 
-inline std::size_t count_of(const std::string& text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
 
 }  // namespace zq::testing
 
