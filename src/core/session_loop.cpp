@@ -23,6 +23,7 @@
 #include "node/node.h"
 #include "platform/clock.h"
 #include "users/logon.h"
+#include "node/event_log.h"
 
 namespace zq::core {
 namespace {
@@ -95,6 +96,7 @@ void serve_call(Node& node) {
         show_without_pauses(node, io::current_text_directory(node) + "WELCOME");
     }
     if (io::caller_connected(node)) users::logon(node);
+    if (io::caller_connected(node) && node.call.record_number != 0) log_event(node, "logged on as " + node.call.caller_name);
     opening_screens(node);
     node.call.resumed_call = false;
     if (io::caller_connected(node)) main_menu(node);
@@ -103,6 +105,7 @@ void serve_call(Node& node) {
     node.call.local_session = false;
     console::console_clear_caller_area(node);
     console::console_print(node, "\nCaller Hung Up");
+    if (node.call.record_number != 0) log_event(node, "logged off " + node.call.caller_name);
     record_call_end(node);
     // However the call ended (goodbye, carrier lost, time-out, time limit, a refused log-on), the
     // same hang-up closes the capture log, removes the drop files and puts the modem back on hook.
@@ -126,8 +129,10 @@ void serve_call(Node& node) {
             console::console_print(node, "Delayed Exit\n");
             exit_normal(node);
         }
+        log_event(node, "waiting for calls");
         wait_for_call(node);
         if (!io::caller_connected(node)) continue;
+        log_event(node, node.call.local_session ? "local call" : "caller connected");
         // The exits that end a call (a front end's after the goodbye, the delayed exit at the
         // hang-up, the timed exit) record it themselves; the sysop's shutdown only saves the
         // caller's record, and a door's exit leaves the call to go on in the next run.

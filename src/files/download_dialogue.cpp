@@ -20,6 +20,7 @@
 #include "platform/share_file.h"
 #include "platform/text.h"
 #include "users/user_file.h"
+#include "node/event_log.h"
 
 namespace zq::files {
 namespace {
@@ -107,6 +108,7 @@ void show_transfer_summary(Node& node, io::CallerDialogue& dialogue, std::uint32
 }
 
 void record_download_history(Node& node, io::CallerDialogue& dialogue, const std::vector<std::string>& names) {
+    for (const std::string& name : names) core::log_event(node, "sent " + name);
     dialogue.put_text("Updating History");
     HistoryPlan plan;
     auto path = configured_file(node.paths, node.config.bbs_path, kHistoryFileName);

@@ -24,6 +24,7 @@
 #include "platform/dos_error.h"
 #include "platform/share_file.h"
 #include "platform/text.h"
+#include "node/event_log.h"
 
 namespace zq::files {
 namespace {
@@ -62,6 +63,7 @@ std::uint64_t free_bytes(const std::filesystem::path& folder) {
 
 // The new file in FILES1.BBS, when that database exists.
 void append_upload_to_database(Node& node, const std::filesystem::path& path, std::string_view name) {
+    core::log_event(node, "received " + std::string(name));
     auto directory = checked_dos_directory(node.config.upload_path);
     struct stat info {};
     if (!directory || ::stat(path.c_str(), &info) != 0) return;

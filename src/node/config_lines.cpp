@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <utility>
 
 #include "platform/text.h"
@@ -423,6 +424,33 @@ std::optional<std::size_t> config_line_of(std::string_view field_name, std::size
         return rule.first_line + (element - 1 - rule.first_index);
     }
     return std::nullopt;
+}
+
+namespace {
+
+std::optional<std::size_t> whole_number(std::string_view text) {
+    std::size_t number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return number;
+}
+
+}  // namespace
+
+std::optional<std::size_t> config_setting_line(std::string_view setting) {
+    if (auto line = whole_number(setting)) {
+        if (*line >= 1 && *line <= kConfigLineCount) return line;
+        return std::nullopt;
+    }
+    std::size_t element = 1;
+    if (auto open = setting.find('['); open != std::string_view::npos) {
+        if (setting.back() != ']') return std::nullopt;
+        auto number = whole_number(setting.substr(open + 1, setting.size() - open - 2));
+        if (!number) return std::nullopt;
+        element = *number;
+        setting = setting.substr(0, open);
+    }
+    return config_line_of(setting, element);
 }
 
 const LineRule* config_line_rule(std::size_t line_number) {

@@ -76,6 +76,10 @@ std::string_view config_line_default(std::size_t line_number);
 // names, or nothing when there is no such field or element.
 std::optional<std::size_t> config_line_of(std::string_view field_name, std::size_t element = 1);
 
+// The line a setting names: a field name (board_name), a field's element counted from 1
+// (section_name[3]) or a bare line number (65); nothing when it names none.
+std::optional<std::size_t> config_setting_line(std::string_view setting);
+
 // Lines whose one-character value keeps its case (the mail-section kind letters).
 constexpr bool keeps_case(std::size_t line_number) {
     return (line_number >= 201 && line_number <= 240) || (line_number >= 737 && line_number <= 776);

@@ -9,6 +9,7 @@
 #include "node/communications_area.h"
 #include "node/console_text.h"
 #include "node/node.h"
+#include "node/event_log.h"
 
 namespace zq::core {
 
@@ -47,6 +48,7 @@ namespace zq::core {
     node.ems.release();
     console::console_print(node, "\x1b[0;37;40m");
     console::console_shutdown(node);
+    log_event(node, std::string(text) + ", exit " + std::to_string(exit_status(node.run.exit_code)));
     throw ProgramExit{node.run.exit_code};
 }
 

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -17,33 +16,6 @@
 #include "node/config_defaults.h"
 #include "node/config_lines.h"
 
-namespace {
-
-std::optional<std::size_t> number_of(std::string_view text) {
-    std::size_t number = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return number;
-}
-
-// The line a setting names, or nothing.
-std::optional<std::size_t> line_of(std::string_view setting) {
-    if (auto line = number_of(setting)) {
-        if (*line >= 1 && *line <= zq::core::kConfigLineCount) return line;
-        return std::nullopt;
-    }
-    std::size_t element = 1;
-    if (auto open = setting.find('['); open != std::string_view::npos) {
-        if (setting.back() != ']') return std::nullopt;
-        auto number = number_of(setting.substr(open + 1, setting.size() - open - 2));
-        if (!number) return std::nullopt;
-        element = *number;
-        setting = setting.substr(0, open);
-    }
-    return zq::core::config_line_of(setting, element);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -56,7 +28,7 @@ int main(int argc, char** argv) {
     }
     if (std::string_view(argv[1]) == "--line") {
         for (int i = 2; i < argc; ++i) {
-            auto line = line_of(argv[i]);
+            auto line = zq::core::config_setting_line(argv[i]);
             if (!line) {
                 std::fprintf(stderr, "zqcfg: no setting \"%s\"\n", argv[i]);
                 return 2;
@@ -69,7 +41,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         std::string_view item = argv[i];
         auto eq = item.find('=');
-        auto line = eq == std::string_view::npos ? std::nullopt : line_of(item.substr(0, eq));
+        auto line = eq == std::string_view::npos ? std::nullopt : zq::core::config_setting_line(item.substr(0, eq));
         if (!line) {
             std::fprintf(stderr, "zqcfg: bad setting \"%s\"\n", argv[i]);
             return 2;
