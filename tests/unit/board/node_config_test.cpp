@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,8 @@
 #include "node/config_defaults.h"
 #include "node/config_line_splitter.h"
 #include "node/config_lines.h"
-#include "test_node.h"
+#include "temp_folder.h"
+#include "test_files.h"
 
 namespace zq::board {
 namespace {
@@ -51,7 +51,7 @@ TEST(NodeConfig, TheBaseTakesTheNodesNumberPortAndSettings) {
 
 TEST(NodeConfig, TheFileIsWrittenOnlyWhenItChanges) {
     testing::TempFolder folder;
-    std::ofstream(folder.path() / "ZQ-BBS.CFG", std::ios::binary) << core::default_configuration_text();
+    testing::write_text(folder.path() / "ZQ-BBS.CFG", core::default_configuration_text());
     auto board = parse_board_file("config = ZQ-BBS.CFG\nnodes = 2\n", folder.path());
     ASSERT_TRUE(board.ok());
     ASSERT_TRUE(write_node_configs(*board).ok());
@@ -77,9 +77,9 @@ TEST(NodeConfig, ABoardOfConfigurationFilesTakesTheirNumbersAndPorts) {
     auto lines = core::default_configuration_lines();
     lines[line_of("node_number") - 1] = "04";
     lines[line_of("modem_port") - 1] = "6";
-    std::ofstream(folder.path() / "FOUR.CFG", std::ios::binary) << core::join_configuration_lines(lines);
+    testing::write_text(folder.path() / "FOUR.CFG", core::join_configuration_lines(lines));
     lines[line_of("modem_port") - 1] = "0";
-    std::ofstream(folder.path() / "BAD.CFG", std::ios::binary) << core::join_configuration_lines(lines);
+    testing::write_text(folder.path() / "BAD.CFG", core::join_configuration_lines(lines));
 
     auto board = board_from_config_files({"FOUR.CFG"}, folder.path());
     ASSERT_TRUE(board.ok()) << board.error().text;
