@@ -150,7 +150,13 @@ std::string edit_line(Node& node, Echo echo, std::size_t maximum, int column, bo
 
 }  // namespace
 
-std::uint8_t get_key(Node& node, KeyMode mode) {
+namespace {
+
+enum class Extended { Skip, Return };
+
+// The wait behind get_key and get_screen_key: the sysop's keyboard first, then the line, with
+// the idle bell and the time-out. Nullopt only in no-wait mode with nothing waiting.
+std::optional<std::uint16_t> wait_key(Node& node, KeyMode mode, Extended extended, bool& timed_out) {
     TerminalState& term = node.term;
     flush_output(node);
     // A short prompt after this wait does not look for listing keys, so what the caller types
@@ -163,14 +169,17 @@ std::uint8_t get_key(Node& node, KeyMode mode) {
     const std::int64_t time_out_at = start + static_cast<std::int64_t>(idle_seconds) * 1000;
     bool bell_sent = false;
 
-    std::uint8_t result = 0;
     for (;;) {
         std::optional<std::uint8_t> key;
         KeySource source = KeySource::Caller;
         console::console_poll(node);
         if (auto local = console::console_take_key(node)) {
-            // Extended keys (low byte 0) are the sysop's hot keys: the console acts on them.
-            if ((*local & 0xFF) == 0) continue;
+            // Extended keys (low byte 0) are the sysop's hot keys: the console acts on them,
+            // unless a full-screen view asked for them.
+            if ((*local & 0xFF) == 0) {
+                if (extended == Extended::Return && (*local >> 8) != 0) return *local;
+                continue;
+            }
             key = static_cast<std::uint8_t>(*local & 0xFF);
             source = KeySource::Sysop;
         } else if (std::uint8_t byte = 0; !node.call.local_session && serial::com_receive_byte(node, byte)) {
@@ -180,12 +189,9 @@ std::uint8_t get_key(Node& node, KeyMode mode) {
         if (key && !term.raw_input) key = decode_cursor_keys(term, *key);
         if (key && term.force_upper) key = static_cast<std::uint8_t>(std::toupper(*key));
         if (!caller_connected(node)) key = term.enter_char;
-        if (key && accepted(term, *key)) {
-            result = *key;
-            break;
-        }
+        if (key && accepted(term, *key)) return *key;
         if (key) continue;   // swallowed or refused: more may be waiting
-        if (mode == KeyMode::NoWait) return 0;
+        if (mode == KeyMode::NoWait) return std::nullopt;
 
         std::int64_t now = node.clock.monotonic_ms();
         if (!bell_sent && now >= bell_at) {
@@ -196,6 +202,7 @@ std::uint8_t get_key(Node& node, KeyMode mode) {
         bool times_out = node.call.caller_level != kSysopLevel;
         if (times_out && now >= time_out_at) {
             time_out(node, idle_seconds);
+            timed_out = true;
             continue;
         }
         std::int64_t deadline = now + kCarrierCheckMs;
@@ -203,7 +210,16 @@ std::uint8_t get_key(Node& node, KeyMode mode) {
         if (times_out) deadline = std::min(deadline, time_out_at);
         wait_for_input(node, deadline);
     }
+}
 
+}  // namespace
+
+std::uint8_t get_key(Node& node, KeyMode mode) {
+    TerminalState& term = node.term;
+    bool timed_out = false;
+    auto key = wait_key(node, mode, Extended::Skip, timed_out);
+    if (!key) return 0;
+    auto result = static_cast<std::uint8_t>(*key);
     if (result == kDelete && !term.raw_input) result = term.backspace_char;
     if (mode == KeyMode::WaitEcho) {
         if (result == term.backspace_char) {
@@ -213,6 +229,32 @@ std::uint8_t get_key(Node& node, KeyMode mode) {
         } else if (result >= 32 && result < 127) {
             echo_char(node, result);
         }
+    }
+    return result;
+}
+
+ScreenKey get_screen_key(Node& node, KeyMode mode) {
+    TerminalState& term = node.term;
+    ScreenKey result;
+    if (!caller_connected(node)) {
+        result.status = ScreenKeyStatus::Gone;
+        return result;
+    }
+    bool raw = term.raw_input;
+    bool extended_wanted = node.console.extended_keys_wanted;
+    term.raw_input = true;
+    node.console.extended_keys_wanted = true;
+    bool timed_out = false;
+    auto key = wait_key(node, mode, Extended::Return, timed_out);
+    term.raw_input = raw;
+    node.console.extended_keys_wanted = extended_wanted;
+    if (timed_out) {
+        result.status = ScreenKeyStatus::TimedOut;
+    } else if (!caller_connected(node)) {
+        result.status = ScreenKeyStatus::Gone;
+    } else if (key) {
+        result.status = ScreenKeyStatus::Key;
+        result.code = *key;
     }
     return result;
 }

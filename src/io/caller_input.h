@@ -22,6 +22,17 @@ inline constexpr int kLineEndColumn = 79;    // the line ends here in any case (
 // One key: the sysop's keyboard first, then the line. NoWait returns 0 when none is waiting.
 std::uint8_t get_key(Node& node, KeyMode mode);
 
+// A key for a full-screen view: every byte from the line as it came (no cursor-key decoding, DEL
+// kept), and the sysop's extended keys as the console gives them (0 low, scan code high), which
+// the view hands on to the hot keys when it has no use for them. Idle bell and time-out as in
+// get_key; once the caller is gone no key is read.
+enum class ScreenKeyStatus { None, Key, TimedOut, Gone };
+struct ScreenKey {
+    ScreenKeyStatus status = ScreenKeyStatus::None;   // None: no-wait mode and nothing waiting
+    std::uint16_t code = 0;
+};
+ScreenKey get_screen_key(Node& node, KeyMode mode);
+
 // The line editor. The buffer starts empty; the line ends with Enter, with a blank typed from
 // column 71 on, or at column 79 (TerminalState::wrapped is then set).
 std::string read_line(Node& node, Echo echo, std::size_t maximum);

@@ -229,6 +229,11 @@ void echo_text(Node& node, std::string_view text) {
     for (char c : text) echo_char(node, static_cast<std::uint8_t>(c));
 }
 
+void send_to_caller_only(Node& node, std::string_view text) {
+    if (node.term.output_suppressed) return;
+    for (char c : text) send_to_line(node, static_cast<std::uint8_t>(c));
+}
+
 void clear_output_abort(Node& node) {
     node.term.output_aborted = false;
     node.term.output_suppressed = false;

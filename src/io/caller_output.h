@@ -62,6 +62,9 @@ void flush_output(Node& node);
 // listing keys, which would swallow what the caller types next.
 void echo_char(Node& node, std::uint8_t character);
 void echo_text(Node& node, std::string_view text);
+// Text for the caller's screen alone, for rows the local screen gives to the status area
+// (a full-screen view's bottom rows). Nothing in a local session.
+void send_to_caller_only(Node& node, std::string_view text);
 // Removes a prompt of `length` characters: CR and ESC "[K" for an ANSI caller with line feeds,
 // else backspace-blank-backspace `length + extra` times.
 void erase_prompt(Node& node, std::size_t length, std::size_t extra = 0);

@@ -88,6 +88,8 @@ std::optional<std::uint16_t> console_take_key(Node& node) {
         if (!key) return std::nullopt;
         if (!hot_keys_act(node)) return key;
         if (is_extended(*key)) {
+            // A full-screen view takes the cursor keys itself and hands the rest on.
+            if (console.extended_keys_wanted && console.keyboard_on && scan_of(*key) != 0) return key;
             if (scan_of(*key) != 0) node.hooks.sysop_key(node, scan_of(*key));
             continue;
         }

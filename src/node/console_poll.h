@@ -19,7 +19,8 @@ bool console_poll(Node& node);
 // Takes the next waiting local key, macro keys first. During a call extended keys met on the
 // way are handed to sysop_key, so the caller's input only ever sees ordinary keys; while the
 // node is idle (or inside a sysop key's own dialogue) every key is returned as it is, extended
-// keys as 0 low and the scan code high.
+// keys as 0 low and the scan code high. While ConsoleState::extended_keys_wanted is set (and the
+// keyboard is the caller's), extended keys are returned in that form too.
 std::optional<std::uint16_t> console_take_key(Node& node);
 // True when console_take_key has something (a typed key or pending macro keys).
 bool console_key_waiting(Node& node);

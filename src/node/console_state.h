@@ -35,6 +35,9 @@ struct ConsoleState {
     // Guards: a sysop key's own dialogue reads keys without dispatching further hot keys,
     // and the shutdown path runs once however many waits it passes through.
     bool in_sysop_key = false;
+    // Set while a full-screen view (the message editor) reads keys: console_take_key then
+    // returns the extended keys typed for the caller instead of acting on them.
+    bool extended_keys_wanted = false;
     bool shutting_down = false;
     std::string comlog_last_caller;
     // BIOS key codes typed at the console and not yet taken (low byte ASCII, or 0 and the scan code).
