@@ -10,13 +10,12 @@
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "io/text_format.h"
+#include "node/chat_file.h"
 #include "node/node.h"
 #include "platform/clock.h"
 
 namespace zq::bulletins {
 namespace {
-
-constexpr std::size_t kChatNameBytes = 29;
 
 void show(Node& node, std::string_view label, const std::string& value) {
     io::set_colour(node, io::kColourMail);
@@ -35,16 +34,6 @@ std::string rate_text(int rate_index) {
 int level_value(const std::array<std::int16_t, core::kLevelCount>& values, int level) {
     if (level < 1 || level > static_cast<int>(core::kLevelCount)) level = 1;
     return values[static_cast<std::size_t>(level - 1)];
-}
-
-// The caller on another node, from that node's status file; nothing when it has none.
-std::optional<std::string> caller_on_node(Node& node, int line) {
-    std::ifstream in(node.host.start_directory / ("CHAT" + std::to_string(line - 1)), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::array<char, kChatNameBytes> bytes{};
-    in.read(bytes.data(), bytes.size());
-    std::string name(bytes.data(), static_cast<std::size_t>(in.gcount()));
-    return name.substr(0, name.find('\0'));
 }
 
 }  // namespace
@@ -91,7 +80,7 @@ void caller_status(Node& node) {
     show(node, "Maximum Calls per Day:   ", std::to_string(level_value(config.level_calls_per_day, level)));
     for (int line = 1; line <= 8; ++line) {
         if (line == config.modem_port) continue;
-        if (auto name = caller_on_node(node, line))
+        if (auto name = chat::caller_on_port(node, line))
             show(node, io::format_text("Caller on Node %d:        ", line), *name);
     }
     show_time(node);

@@ -10,6 +10,7 @@
 #include "bulletins/caller_status.h"
 #include "bulletins/news.h"
 #include "bulletins/session_screens.h"
+#include "chat/chat_command.h"
 #include "core/logoff.h"
 #include "core/timed_event.h"
 #include "files/archive_listing.h"
@@ -154,7 +155,7 @@ constexpr std::array kCommands = [] {
         MenuCommand{'4', &not_available},      MenuCommand{'5', &not_available},
         MenuCommand{'6', &not_available},      MenuCommand{'7', &sysop_menu_command},
         MenuCommand{'8', &printer_command},    MenuCommand{'9', &sysop_in_command},
-        MenuCommand{'?', &menu_once_command},  MenuCommand{'@', &not_available},
+        MenuCommand{'?', &menu_once_command},  MenuCommand{'@', &chat::chat_command},
         MenuCommand{'A', &not_available},      MenuCommand{'B', &bulletins_command},
         MenuCommand{'C', &not_available},      MenuCommand{'D', &download_command},
         MenuCommand{'E', &not_available},      MenuCommand{'F', &files_command},

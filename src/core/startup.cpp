@@ -51,7 +51,7 @@ void claim_slot_and_node_number(Node& node, chat::CommunicationsArea* area) {
     const int port = node.config.modem_port;
     std::string object = area != nullptr ? area->object_path() : std::string();
     if (!object.empty() && port >= 1 && port <= chat::CommunicationsArea::kSlots) {
-        auto slot = platform::claim_liveness(object, static_cast<std::int64_t>(chat::CommunicationsArea::kSize) + port);
+        auto slot = platform::claim_liveness(object, chat::CommunicationsArea::liveness_byte(port));
         if (slot) {
             node.run.slot_lock = std::move(*slot);
         } else if (slot.error() == EAGAIN) {

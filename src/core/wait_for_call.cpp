@@ -306,6 +306,7 @@ Answered wait_once(Node& node) {
     serial::com_purge_input(node);
     node.com.incoming_call = false;
     if (node.comm_area) node.comm_area->clear_node(node.config.modem_port);
+    node.chat.poll_running = false;
     node.user.record = {};
 
     IdleEnd end = idle_loop(node);

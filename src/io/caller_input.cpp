@@ -76,6 +76,8 @@ void time_out(Node& node, int idle_seconds) {
     disconnect_caller(node);
 }
 
+}  // namespace
+
 void wait_for_input(Node& node, std::int64_t deadline_ms) {
     std::array<pollfd, 2> fds{};
     std::size_t count = 0;
@@ -86,6 +88,8 @@ void wait_for_input(Node& node, std::int64_t deadline_ms) {
     deadline_ms = console::console_next_deadline_ms(node, deadline_ms);
     node.clock.wait(std::span(fds.data(), count), deadline_ms);
 }
+
+namespace {
 
 bool chat_quit_typed(ChatScreen& chat, std::uint8_t key) {
     auto& keys = chat.recent_keys;
@@ -98,6 +102,7 @@ std::string edit_line(Node& node, Echo echo, std::size_t maximum, int column, bo
     TerminalState& term = node.term;
     std::string buffer;
     term.wrapped = false;
+    if (node.hooks.poll_chat_request(node)) return buffer;
     for (;;) {
         std::uint8_t key = get_key(node, KeyMode::Wait);
         if (node.console.chat_mode && chat_quit_typed(node.chat_screen, key)) {

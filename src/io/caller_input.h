@@ -45,6 +45,9 @@ std::string read_answer_line(Node& node, Echo echo, std::size_t maximum, int col
 // second for one. False at once when the caller is gone.
 bool wait_modem_char(Node& node);
 
+// Blocks until the line or the sysop's keyboard has input, or until deadline_ms (monotonic).
+void wait_for_input(Node& node, std::int64_t deadline_ms);
+
 // A short pause that stands for a count of idle loop turns (about 500 per millisecond).
 void busy_wait(Node& node, int turns);
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/liveness_lock.h"
+
 namespace zq::chat {
 
 namespace {
@@ -78,6 +80,52 @@ std::uint8_t CommunicationsArea::byte(std::size_t offset) const {
 
 void CommunicationsArea::set_byte(std::size_t offset, std::uint8_t value) {
     if (offset < kSize) at(offset).store(value, std::memory_order_relaxed);
+}
+
+bool CommunicationsArea::exchange_activity(int slot, Activity expected, Activity desired) {
+    auto old = static_cast<std::uint8_t>(expected);
+    return at(kActivityOffset + static_cast<std::size_t>(slot & 7))
+        .compare_exchange_strong(old, static_cast<std::uint8_t>(desired));
+}
+
+namespace {
+std::size_t ring_offset(std::size_t base, int port, int position) {
+    // Out-of-range ports and positions land on offsets past the area, which read as 0 and are not written.
+    if (port < 1 || port > CommunicationsArea::kSlots || position < 0 ||
+        position >= static_cast<int>(CommunicationsArea::kSlotBytes))
+        return CommunicationsArea::kSize;
+    return base + static_cast<std::size_t>(port - 1) * CommunicationsArea::kSlotBytes + static_cast<std::size_t>(position);
+}
+}  // namespace
+
+std::uint8_t CommunicationsArea::ring_char(int port, int position) const {
+    std::size_t offset = ring_offset(kRingOffset, port, position);
+    return offset < kSize ? at(offset).load() : 0;
+}
+
+void CommunicationsArea::set_ring_char(int port, int position, std::uint8_t character) {
+    std::size_t offset = ring_offset(kRingOffset, port, position);
+    if (offset < kSize) at(offset).store(character);
+}
+
+std::uint8_t CommunicationsArea::read_marks(int port, int position) const {
+    std::size_t offset = ring_offset(kReadMarkOffset, port, position);
+    return offset < kSize ? at(offset).load() : 0;
+}
+
+void CommunicationsArea::set_read_marks(int port, int position, std::uint8_t marks) {
+    std::size_t offset = ring_offset(kReadMarkOffset, port, position);
+    if (offset < kSize) at(offset).store(marks);
+}
+
+void CommunicationsArea::mark_read(int port, int position, int reader_slot) {
+    std::size_t offset = ring_offset(kReadMarkOffset, port, position);
+    if (offset < kSize) at(offset).fetch_or(static_cast<std::uint8_t>(1u << (reader_slot & 7)));
+}
+
+bool CommunicationsArea::slot_alive(int port) const {
+    if (!mapped_) return true;
+    return platform::liveness_claimed(object_path(), liveness_byte(port));
 }
 
 bool CommunicationsArea::has_signature() const {

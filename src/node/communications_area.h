@@ -28,6 +28,9 @@ enum class Activity : std::uint8_t {
 };
 
 constexpr Activity chatting_with(int slot) { return static_cast<Activity>(0x80 | (slot & 7)); }
+// Still in a conversation whose partner has left: 80h + 99, addressed to no node.
+inline constexpr Activity kPartnerLeft = static_cast<Activity>(0xE3);
+constexpr bool is_chatting(Activity code) { return (static_cast<std::uint8_t>(code) & 0x80) != 0; }
 
 class CommunicationsArea {
 public:
@@ -65,6 +68,25 @@ public:
     void set_activity(int slot, Activity code) {
         set_byte(kActivityOffset + static_cast<std::size_t>(slot & 7), static_cast<std::uint8_t>(code));
     }
+    // Sets the slot's code to desired only while it still holds expected: a code another node
+    // owns is never overwritten on the strength of an older look at it. True when it was set.
+    bool exchange_activity(int slot, Activity expected, Activity desired);
+
+    // Character j (0-19) of the ring of the node on port, and its read marks (bit m: the node of
+    // slot m has shown it).
+    std::uint8_t ring_char(int port, int position) const;
+    void set_ring_char(int port, int position, std::uint8_t character);
+    std::uint8_t read_marks(int port, int position) const;
+    void set_read_marks(int port, int position, std::uint8_t marks);
+    // Several readers mark one byte at once: the bit is set with one atomic or.
+    void mark_read(int port, int position, int reader_slot);
+
+    // The byte of object_path() whose lock a running node holds for its port (1-8).
+    static constexpr std::int64_t liveness_byte(int port) { return static_cast<std::int64_t>(kSize) + port; }
+    // True while a node holds the slot of port (1-8); a slot whose node died holds whatever it
+    // left behind and counts as free. A private area has no holders to ask: always true.
+    bool slot_alive(int port) const;
+
     bool has_signature() const;
     void write_signature();
     // Zeroes the chat ring and read marks of the node on port (1-8).

@@ -6,6 +6,7 @@
 
 #include "node/call_state.h"
 #include "node/chat_screen.h"
+#include "node/chat_state.h"
 #include "node/com_port.h"
 #include "node/communications_area.h"
 #include "node/config.h"
@@ -53,6 +54,7 @@ struct Node {
     std::unique_ptr<chat::CommunicationsArea> comm_area;
     io::TerminalState term{screen};
     io::ChatScreen chat_screen;
+    chat::ChatState chat;
     io::MessageBuffer message_buffer;
     io::TimeLimitState limits;
     bulletins::StatsState stats;

@@ -19,6 +19,9 @@ struct NodeHooks {
     // Writes the caller's record before a call ends under a dialogue's feet (no input for too
     // long, the day's time used up, the shutdown signal); call_ending as users::update_user.
     void (*save_caller)(Node& node, bool call_ending) = [](Node&, bool) {};
+    // At the start of every line input: answers a chat page from another node. True when the
+    // page was dealt with, and the line input then ends at once without an answer.
+    bool (*poll_chat_request)(Node& node) = [](Node&) { return false; };
 };
 
 }  // namespace zq

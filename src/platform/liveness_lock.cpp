@@ -37,4 +37,19 @@ Result<LivenessLock, int> claim_liveness(const std::filesystem::path& file, std:
     return LivenessLock(fd);
 }
 
+bool liveness_claimed(const std::filesystem::path& file, std::int64_t byte) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // A test for a write lock from an open file description of our own: the holder's lock
+    // conflicts with it even when the holder is this process.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(byte);
+    lock.l_len = 1;
+    bool claimed = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return claimed;
+}
+
 }  // namespace zq::platform

@@ -31,4 +31,8 @@ private:
 // holder has it, otherwise the errno of what failed (a file system without locks, say).
 Result<LivenessLock, int> claim_liveness(const std::filesystem::path& file, std::int64_t byte);
 
+// True when some holder (this process included) has byte `byte` of `file` claimed; false when
+// nobody does or the file cannot be looked at.
+bool liveness_claimed(const std::filesystem::path& file, std::int64_t byte);
+
 }  // namespace zq::platform

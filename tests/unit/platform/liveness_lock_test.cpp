@@ -20,6 +20,9 @@ TEST(LivenessLock, OneHolderPerByteUntilItLetsGo) {
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error(), EAGAIN);
     EXPECT_TRUE(claim_liveness(file, 3));   // another node number
+    EXPECT_TRUE(liveness_claimed(file, 2));
+    EXPECT_FALSE(liveness_claimed(file, 3));   // let go when its claim went
+    EXPECT_FALSE(liveness_claimed(folder.path() / "MISSING.LCK", 2));
 
     // Another process sees the claim too, and gets it once the holder is gone.
     pid_t child = ::fork();
@@ -29,6 +32,7 @@ TEST(LivenessLock, OneHolderPerByteUntilItLetsGo) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     *first = LivenessLock();
+    EXPECT_FALSE(liveness_claimed(file, 2));
     EXPECT_TRUE(claim_liveness(file, 2));
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+// This node's part in the chats between nodes, kept between one line input and the next.
+namespace zq::chat {
+
+struct ChatState {
+    // The chat-request poll is running: the questions it asks read lines themselves and must
+    // not start it again. The wait for calls clears it.
+    bool poll_running = false;
+};
+
+}  // namespace zq::chat
