@@ -19,8 +19,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 os.environ.setdefault("ZQ_BIN_DIR", os.path.abspath(os.path.join(here, "..", "build", "bin")))
 
-from telnet_bridge import TelnetCaller, free_port  # noqa: E402
-from test_sessions import log_on  # noqa: E402
+from callers import SocketCaller, free_port, log_on  # noqa: E402
 from zqtest import Board, screen_rows, stop, wait_for  # noqa: E402
 
 RECORDS = int(sys.argv[1]) if len(sys.argv) > 1 else 100_000
@@ -77,7 +76,7 @@ def main():
                         timeout=60):
             print("the node never reached its waiting screen")
             return 1
-        caller = TelnetCaller(port)
+        caller = SocketCaller(port, telnet=True)
         log_on(caller, "bench caller", "secret")
         mask = timed(caller, "w", "Mask (Wild Cards Allowed): ", "*.HIT", "(y/N)? ")
         found = caller.before.count(" Bytes")

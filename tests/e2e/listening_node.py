@@ -1,50 +1,19 @@
 """A node that answers callers on a raw TCP line of its own and waits for the next one after each
 call, with the sysop's keys on a pipe and its screen in a file."""
 import os
-import select
-import socket
 import subprocess
 import time
 
-from test_sessions import CallerLine
+from callers import GRAPHICS, SocketCaller, free_port
 from zqtest import Board, program, screen_rows, stop, wait_for
 
 BANNER = "ZQ-BBS: Waiting for Call"
-GRAPHICS = b"Do You Want Graphics (y/N)? "
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-class RecordingSocket:
-    """The caller's socket, keeping everything the node sent in `received`."""
-
-    def __init__(self, sock):
-        self.sock = sock
-        self.received = b""
-
-    def fileno(self):
-        return self.sock.fileno()
-
-    def recv(self, size):
-        data = self.sock.recv(size)
-        self.received += data
-        return data
-
-    def sendall(self, data):
-        self.sock.sendall(data)
-
-    def close(self):
-        self.sock.close()
 
 
 class ListeningNode:
     def __init__(self, lines, port_number=2, config="ZQ-BBS.CFG", board=None):
         self.board = board or Board(write_config=False)
-        self.board.write_config({36: str(port_number), **lines}, config)
+        self.board.write_config({"modem_port": str(port_number), **lines}, config)
         self.port = free_port()
         self.screen = self.board.path(f"screen-{config}.bin")
         self.process = subprocess.Popen(
@@ -67,16 +36,13 @@ class ListeningNode:
         the last call) tries again."""
         deadline = time.monotonic() + timeout
         while True:
-            line = CallerLine(RecordingSocket(socket.create_connection(("127.0.0.1", self.port), timeout=30)))
-            while GRAPHICS not in line.seen and b"BUSY" not in line.seen and time.monotonic() < deadline:
-                ready, _, _ = select.select([line.sock], [], [], 0.5)
-                data = line.sock.recv(65536) if ready else None
-                if data == b"":
-                    break
-                line.seen += data or b""
-            if GRAPHICS in line.seen:
-                return line
-            line.sock.close()
+            line = SocketCaller(self.port)
+            try:
+                if line.wait_for_text(GRAPHICS, "BUSY", timeout=max(0.0, deadline - time.monotonic())) == 0:
+                    return line
+            except AssertionError:   # hung up or still silent
+                pass
+            line.close()
             if time.monotonic() >= deadline:
                 raise AssertionError("the node never answered")
             time.sleep(0.3)
@@ -103,15 +69,3 @@ class ListeningNode:
             return stop(self.process)
         out, err = self.process.communicate(timeout=10)
         return self.process.returncode, out.decode("latin-1"), err.decode("latin-1")
-
-
-def text_after(line, text, length, timeout=30):
-    """The `length` characters the node sends after `text`."""
-    line.expect(text, timeout=timeout)
-    while len(line.seen) < length:
-        ready, _, _ = select.select([line.sock], [], [], timeout)
-        data = line.sock.recv(65536) if ready else b""
-        if not data:
-            raise AssertionError(f"the line ended after {text!r}")
-        line.seen += data
-    return line.seen[:length].decode("latin-1")

@@ -6,24 +6,15 @@ import os
 import select
 import unittest
 
-from listening_node import ListeningNode, text_after
-from test_sessions import log_on
+from callers import log_off, log_on
+from listening_node import ListeningNode
 from zqtest import wait_for
 
 PASSWORD = "hidden"
 # Level 1 may call often; 8 seconds without a key end a call.
-LINES = {65: "Test Board", 38: "9600", 163: "99", 59: "8"}
+LINES = {"board_name": "Test Board", "max_baud_rate": "9600", "level_calls_per_day[1]": "99",
+         "max_idle_seconds": "8"}
 ALT_F, ALT_O = b"\x1bf", b"\x1bo"
-
-
-def goodbye(line, prompted=False):
-    if prompted:
-        line.send("g\r")
-    else:
-        line.answer("> ", "g")
-    line.answer("  ", "n")
-    line.expect("Thanks for calling")
-    return line.until_closed()
 
 
 class Endings(unittest.TestCase):
@@ -33,8 +24,8 @@ class Endings(unittest.TestCase):
         assert cls.node.wait_until_waiting(), "the node never reached its waiting screen"
         line = cls.node.call()
         log_on(line, "JANE DOE", PASSWORD)
-        assert goodbye(line)
-        line.sock.close()
+        assert log_off(line)
+        line.close()
 
     @classmethod
     def tearDownClass(cls):
@@ -65,7 +56,7 @@ class Endings(unittest.TestCase):
             line.expect("Your Time Limit has been Exceeded for Today")
 
         def hang_up(line):
-            line.sock.close()
+            line.close()
 
         for name, end, at_password in [("time-out", time_out, False), ("time limit", time_limit, False),
                                        ("refused log-on", None, True), ("hang-up", hang_up, False)]:
@@ -86,7 +77,7 @@ class Endings(unittest.TestCase):
                     end(line)
                 if name != "hang-up":
                     self.assertTrue(line.until_closed(), "the node kept the line")
-                line.sock.close()
+                line.close()
 
                 # Answered once the node has hung up: from here on nothing may reach the capture log.
                 line = self.node.call()
@@ -95,8 +86,8 @@ class Endings(unittest.TestCase):
                 log_on(line, "JANE DOE", PASSWORD)
                 line.answer("> ", "t")
                 line.expect("Connect Time: ")
-                self.assertTrue(goodbye(line))
-                line.sock.close()
+                self.assertTrue(log_off(line))
+                line.close()
                 self.assertEqual(os.path.getsize(capture), captured, "the next caller's session was captured")
 
     def test_the_activity_code_is_freed_at_log_off(self):
@@ -105,8 +96,8 @@ class Endings(unittest.TestCase):
         line.expect("> ")
         # Busy, as a transfer or a door on this node leaves it (slot 1 belongs to port 2).
         self.node.set_shared_byte(1, 4)
-        self.assertTrue(goodbye(line, prompted=True))
-        line.sock.close()
+        self.assertTrue(log_off(line, prompted=True))
+        line.close()
         self.assertTrue(self.node.wait_until_waiting())
         self.assertEqual(self.node.shared_byte(1), 0)
 
@@ -117,10 +108,10 @@ class Endings(unittest.TestCase):
         log_on(line, "JANE DOE", PASSWORD)
         line.answer("> ", "g")
         line.answer("  ", "n")
-        shown = text_after(line, "Connect Time: ", 8)
+        shown = line.text_after("Connect Time: ", 8)
         line.expect("Thanks for calling")
         self.assertTrue(line.until_closed())
-        line.sock.close()
+        line.close()
         # The log is written once the node has hung up.
         self.assertTrue(wait_for(lambda: os.path.getsize(log) >= before + 120))
         with open(log, "rb") as f:

@@ -6,11 +6,13 @@ import os
 import time
 import unittest
 
+from callers import ENTER_PROMPT, log_off, log_on
 from listening_node import ListeningNode
-from test_sessions import ENTER_PROMPT, log_on, user_records
+from test_sessions import user_records
 
 PASSWORD = "hidden"
-LINES = {65: "Test Board", 38: "9600", 163: "99", 59: "20"}
+LINES = {"board_name": "Test Board", "max_baud_rate": "9600", "level_calls_per_day[1]": "99",
+         "max_idle_seconds": "20"}
 CONTINUE = "Continue (Y/n, or [C]ontinuous)? "
 SIXTY_LINES = b"".join(b"line %d\r\n" % n for n in range(1, 61))
 
@@ -31,15 +33,10 @@ class Screens(unittest.TestCase):
         return path
 
     def goodbye(self, line, prompted=False):
-        if not prompted:
-            line.expect("> ")
-        line.send("g\r")
-        line.answer("  ", "n")
-        line.expect("Thanks for calling")
-        self.assertTrue(line.until_closed())
-        line.sock.close()
+        self.assertTrue(log_off(line, prompted))
+        line.close()
         self.assertTrue(self.node.wait_until_banner(), "the node did not go back to waiting")
-        return line.sock.received
+        return line.received
 
     def register(self):
         line = self.node.call()
@@ -56,7 +53,7 @@ class Screens(unittest.TestCase):
         line.expect(CONTINUE)
         line.send("n")
         line.expect(ENTER_PROMPT, timeout=10)
-        line.sock.close()
+        line.close()
 
     def test_a_bulletin_pauses_after_the_menu_and_the_menu_never_asks_to_continue(self):
         self.text_file("BULL000", b"THE BULLETIN MENU\r\n")

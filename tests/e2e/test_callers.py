@@ -1,56 +1,12 @@
 """Callers on a live node: a new caller registers over a real telnet client and logs off, then
 calls again; the user file and the user log hold what the calls left."""
 import os
-import sys
 import unittest
 
-import pexpect
-
+from callers import TelnetClient, identify
 from zqtest import Board, screen_rows, stop, wait_for
 
 PORT = 23000 + os.getpid() % 2000
-
-REGISTRATION = [
-    ("JANE DOE - Is This Correct (y/N)?", "y"),
-    ("Do You Want to Register (Y/n)? ", ""),
-    ("(MM/DD/YY): ", "03/04/71"),
-    ("(MM/DD/YY): ", "03/04/71"),
-    ("Street Address (to 29 Chars): ", "5 elm st"),
-    ("City (to 19 Chars):", "austin"),
-    ("State (2 Chars):", "tx"),
-    ("Zip Code (to 10 Chars):", "78701"),
-    ("Country (to 19 Chars):", "usa"),
-    ("to 14 Chars): ", "(512) 555-1234"),
-    ("Are you a Sysop (y/n)? ", "n"),
-    ("to 14 Chars): ", "(512) 555-4321"),
-    ("Is the information Entered Correct (y/N)? ", "y"),
-    ("Enter New Password (4 to 13 Chars): ", "hidden"),
-    ("Enter it Again to be Sure: ", "hidden"),
-    ("([Enter] to Quit): ", "1"),
-    ("([Enter] to Quit): ", ""),
-]
-
-
-def log_on(port, graphics, first):
-    """Calls the node with the telnet client as Jane Doe: registers on the first call, gives the
-    password on later ones. Returns the caller and its answer(prompt, text)."""
-    caller = pexpect.spawn(f"telnet 127.0.0.1 {port}", encoding="latin-1", timeout=30)
-    if os.environ.get("ZQ_E2E_VERBOSE"):
-        caller.logfile_read = sys.stdout
-
-    def answer(prompt, text):
-        caller.expect_exact(prompt)
-        caller.send(text + "\r")
-
-    answer("Do You Want Graphics (y/N)? ", graphics)
-    answer("What is your First Name? ", "jane doe")
-    if first:
-        for prompt, text in REGISTRATION:
-            answer(prompt, text)
-    else:
-        answer("Enter Your Password: ", "hidden")
-    return caller, answer
-
 
 class TelnetCallers(unittest.TestCase):
     def setUp(self):
@@ -70,20 +26,21 @@ class TelnetCallers(unittest.TestCase):
         self.board.cleanup()
 
     def call(self, first):
-        caller, answer = log_on(PORT, "n", first)
+        caller = TelnetClient(PORT)
+        identify(caller, "jane doe", "hidden", first=first)
         if not first:
-            caller.expect_exact("Welcome Back!")
-        answer("Which Bulletin", "")
-        caller.expect_exact("JANE DOE")
-        answer("Depress [Enter]", "")
-        answer("Check for New Messages to You (Y/n)? ", "n")
-        caller.expect_exact("Command: ")
-        answer("> ", "t")
-        caller.expect_exact("Connect Time: ")
-        answer("> ", "g")
-        answer("  ", "n")
-        caller.expect_exact("Thanks for calling, JANE DOE")
-        caller.expect(pexpect.EOF, timeout=30)
+            caller.expect("Welcome Back!")
+        caller.answer("Which Bulletin", "")
+        caller.expect("JANE DOE")
+        caller.answer("Depress [Enter]", "")
+        caller.answer("Check for New Messages to You (Y/n)? ", "n")
+        caller.expect("Command: ")
+        caller.answer("> ", "t")
+        caller.expect("Connect Time: ")
+        caller.answer("> ", "g")
+        caller.answer("  ", "n")
+        caller.expect("Thanks for calling, JANE DOE")
+        self.assertTrue(caller.until_closed(), "the node kept the line after the goodbye")
         caller.close()
 
     def test_register_then_call_again(self):

@@ -3,24 +3,15 @@ a new caller registers, reads the bulletin menu and the help, and calls again th
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import tempfile
 import unittest
 
-import pexpect
-
-from test_callers import log_on
+from callers import TelnetClient, free_port, identify
 from zqtest import screen_rows, wait_for
 
 SOURCE = os.environ.get("ZQ_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 DEMO = os.path.join(SOURCE, "scripts", "demo")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class DemoBoard(unittest.TestCase):
@@ -72,29 +63,30 @@ class DemoBoard(unittest.TestCase):
 
     def call(self, port, first):
         # "C": a computer that is no PC; everything it is sent must be plain ASCII.
-        caller, answer = log_on(port, "c", first)
+        caller = TelnetClient(port)
+        identify(caller, "jane doe", "hidden", graphics="c", first=first)
         # A level 1 caller is shown every news file.
-        caller.expect_exact("News: the demonstration board is up.")
-        answer("Depress [Enter]", "")
-        caller.expect_exact("Bulletins available:")
-        caller.expect_exact("1 - About this board")
-        answer("Which Bulletin", "1")
-        caller.expect_exact("About this board: a demonstration")
-        answer("Which Bulletin", "")
-        answer("Depress [Enter]", "")
-        answer("Check for New Messages to You (Y/n)? ", "n")
-        caller.expect_exact("ZQ-BBS Demo Board - New Callers")
-        caller.expect_exact("Command: ")
+        caller.expect("News: the demonstration board is up.")
+        caller.answer("Depress [Enter]", "")
+        caller.expect("Bulletins available:")
+        caller.expect("1 - About this board")
+        caller.answer("Which Bulletin", "1")
+        caller.expect("About this board: a demonstration")
+        caller.answer("Which Bulletin", "")
+        caller.answer("Depress [Enter]", "")
+        caller.answer("Check for New Messages to You (Y/n)? ", "n")
+        caller.expect("ZQ-BBS Demo Board - New Callers")
+        caller.expect("Command: ")
         self.assertFalse([c for c in caller.before if ord(c) > 127], "a byte above 127 in the menu")
-        answer("> ", "h")
-        caller.expect_exact("Depress Key You Need Help On, or [Enter] to Quit: ")
+        caller.answer("> ", "h")
+        caller.expect("Depress Key You Need Help On, or [Enter] to Quit: ")
         caller.send("b")
-        caller.expect_exact("The bulletin menu lists the sysop's bulletins.")
-        caller.expect_exact("Depress Key You Need Help On, or [Enter] to Quit: ")
+        caller.expect("The bulletin menu lists the sysop's bulletins.")
+        caller.expect("Depress Key You Need Help On, or [Enter] to Quit: ")
         caller.send("\r")
-        answer("> ", "g")
-        answer("  ", "n")
-        caller.expect(pexpect.EOF, timeout=30)
+        caller.answer("> ", "g")
+        caller.answer("  ", "n")
+        self.assertTrue(caller.until_closed(), "the node kept the line after the goodbye")
         caller.close()
 
 

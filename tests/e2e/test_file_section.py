@@ -12,8 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from telnet_bridge import TelnetCaller, free_port  # noqa: E402
-from test_sessions import log_on  # noqa: E402
+from callers import SocketCaller, free_port, log_on  # noqa: E402
 from zqtest import Board, program, screen_rows, stop, wait_for  # noqa: E402
 
 BBS = ("drive_c", "ZQ-BBS")
@@ -70,7 +69,7 @@ class FileSectionCall(unittest.TestCase):
         ready = wait_for(lambda: (r := screen_rows(self.screen)) and any("Waiting for Call" in row for row in r),
                          timeout=60)
         self.assertTrue(ready, "the node never reached its waiting screen")
-        self.caller = TelnetCaller(port)
+        self.caller = SocketCaller(port, telnet=True)
         log_on(self.caller, "jane doe", "hidden")
         self.peer_dir = tempfile.mkdtemp(prefix="zqbbs-peer-")
 

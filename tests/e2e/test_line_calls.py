@@ -5,16 +5,12 @@ a front end that answered the call itself hands it over on a descriptor."""
 import os
 import socket
 import subprocess
-import sys
-import time
 import unittest
 
-import pexpect
-
+from callers import GRAPHICS, SocketCaller, TelnetClient
 from zqtest import Board, program, screen_rows, stop, wait_for
 
 PORT_BASE = 27000 + (os.getpid() % 500) * 4
-GRAPHICS = "Do You Want Graphics (y/N)? "
 VERSION = "ZQ-BBS Version: "
 WAITING = "Waiting for Call"
 SETTING_UP = "Putting Phone On Hook:"
@@ -23,71 +19,6 @@ SETTING_UP = "Putting Phone On Hook:"
 def screen_shows(path, text):
     rows = screen_rows(path)
     return bool(rows) and any(text in row for row in rows)
-
-
-class SocketCaller:
-    """A caller on a plain TCP connection, reading everything the node sends."""
-
-    def __init__(self, port):
-        self.socket = socket.create_connection(("127.0.0.1", port), timeout=5)
-        self.received = b""
-        self.closed = False
-
-    def expect(self, text, timeout=30):
-        wanted = text.encode("latin-1")
-        deadline = time.monotonic() + timeout
-        while wanted not in self.received:
-            if self.closed or time.monotonic() >= deadline:
-                raise AssertionError(f"never saw {text!r}; got {self.received[-300:]!r}")
-            self.socket.settimeout(max(0.05, deadline - time.monotonic()))
-            try:
-                data = self.socket.recv(4096)
-            except socket.timeout:
-                continue
-            if not data:
-                self.closed = True
-            self.received += data
-        return self.received
-
-    def read_to_end(self, timeout=15):
-        """Everything until the node closes the connection; None when it stays open."""
-        deadline = time.monotonic() + timeout
-        while not self.closed and time.monotonic() < deadline:
-            self.socket.settimeout(max(0.05, deadline - time.monotonic()))
-            try:
-                data = self.socket.recv(4096)
-            except socket.timeout:
-                continue
-            except ConnectionResetError:
-                data = b""
-            if not data:
-                self.closed = True
-            self.received += data
-        return self.received if self.closed else None
-
-    def send(self, text):
-        self.socket.sendall(text.encode("latin-1"))
-
-    def close(self):
-        self.socket.close()
-
-
-class TelnetCaller:
-    """A caller through the system's telnet client."""
-
-    def __init__(self, port):
-        self.child = pexpect.spawn(f"telnet 127.0.0.1 {port}", encoding="latin-1", timeout=30)
-        if os.environ.get("ZQ_E2E_VERBOSE"):
-            self.child.logfile_read = sys.stdout
-
-    def expect(self, text, timeout=30):
-        self.child.expect_exact(text, timeout=timeout)
-
-    def send(self, text):
-        self.child.send(text)
-
-    def close(self):
-        self.child.close(force=True)
 
 
 class AnsweredCalls:
@@ -144,7 +75,7 @@ class AnsweredCalls:
 class TelnetLine(AnsweredCalls, unittest.TestCase):
     protocol = "telnet"
     port = PORT_BASE
-    caller = staticmethod(TelnetCaller)
+    caller = staticmethod(TelnetClient)
 
     def test_caller_arriving_while_the_modem_is_set_up(self):
         # Once at start and once in the set-up after a call: the caller waits and is answered.

@@ -9,14 +9,11 @@ import threading
 import time
 import unittest
 
+from callers import FIRST_NAME, GRAPHICS, TelnetDecoder
 from zqtest import Board, program, screen_rows, stop, wait_for
 
 PORT_BASE = 31000 + (os.getpid() % 500) * 4
-GRAPHICS = "Do You Want Graphics (y/N)? "
-FIRST_NAME = "What is your First Name? "
 BURSTS = (60_000, 70_000, 300_000)
-
-IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 
 
 class LineCaller:
@@ -27,7 +24,8 @@ class LineCaller:
     def __init__(self, sock, telnet=False):
         sock.settimeout(None)
         self.socket = sock
-        self.telnet = telnet
+        # The node's offers are all refused: the line must carry the text either way.
+        self.telnet = TelnetDecoder(sock.sendall) if telnet else None
         self.text = bytearray()
         self.seen = bytearray()   # everything ever received, telnet removed
         self.raw_count = 0
@@ -43,7 +41,6 @@ class LineCaller:
         return cls(socket.create_connection(("127.0.0.1", port), timeout=10), telnet)
 
     def _read(self):
-        state, pending = "data", b""
         while True:
             self.reading.wait()
             try:
@@ -57,42 +54,9 @@ class LineCaller:
                     return
                 self.raw_count += len(data)
                 before = len(self.text)
-                if not self.telnet:
-                    self.text += data
-                else:
-                    state, pending = self._strip_telnet(data, state, pending)
+                self.text += self.telnet.decode(data) if self.telnet else data
                 self.seen += self.text[before:]
                 self.lock.notify_all()
-
-    def _strip_telnet(self, data, state, pending):
-        for byte in data:
-            if state == "data":
-                if byte == IAC:
-                    state = "command"
-                else:
-                    self.text.append(byte)
-            elif state == "command":
-                if byte == IAC:
-                    self.text.append(byte)
-                    state = "data"
-                elif byte in (WILL, WONT, DO, DONT):
-                    state, pending = "option", bytes([byte])
-                elif byte == SB:
-                    state = "sub"
-                else:
-                    state = "data"
-            elif state == "option":
-                verb = pending[0]
-                if verb == WILL:
-                    self.socket.sendall(bytes([IAC, DONT, byte]))
-                elif verb == DO:
-                    self.socket.sendall(bytes([IAC, WONT, byte]))
-                state = "data"
-            elif state == "sub":
-                state = "sub-iac" if byte == IAC else "sub"
-            elif state == "sub-iac":
-                state = "data" if byte == SE else "sub"
-        return state, pending
 
     def expect(self, text, timeout=60):
         wanted = text.encode("latin-1")
@@ -142,7 +106,7 @@ class WaitingNode:
     port = None
 
     def setUp(self):
-        self.board = Board({65: "Test Board", 38: "9600"})
+        self.board = Board({"board_name": "Test Board", "max_baud_rate": "9600"})
         self.screen = self.board.path("screen.bin")
         self.node = self.board.start(["ZQ-BBS.CFG"], ZQBBS_COM2=f"{self.protocol}:127.0.0.1:{self.port}",
                                      ZQBBS_SCREEN=self.screen)
@@ -182,7 +146,7 @@ class FrontEndLine(BurstAtTheGraphicsQuestion, unittest.TestCase):
     """A front end answers each call and starts a node on the connection."""
 
     def setUp(self):
-        self.board = Board({65: "Test Board", 38: "9600", 37: "Y"})
+        self.board = Board({"board_name": "Test Board", "max_baud_rate": "9600", "front_end_mode": "Y"})
 
     def tearDown(self):
         self.board.cleanup()
@@ -254,7 +218,7 @@ class StalledReader(unittest.TestCase):
     port = PORT_BASE + 3
 
     def setUp(self):
-        self.board = Board({65: "Test Board", 38: "9600"})
+        self.board = Board({"board_name": "Test Board", "max_baud_rate": "9600"})
         self.welcome = welcome_text()
         with open(self.board.path("drive_c", "ZQ-BBS", "TEXT", "WELCOME"), "wb") as f:
             f.write(self.welcome)

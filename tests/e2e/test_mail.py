@@ -3,15 +3,15 @@ the header block, the received mark, private messages, the mail checks, scans, s
 another node holds."""
 import os
 import struct
-import sys
 import time
 import unittest
 
-import pexpect
-
+from callers import TelnetClient, log_off, log_on
 from zqtest import Board, screen_rows, stop, wait_for
 
 PORT = 25000 + os.getpid() % 2000
+LINES = {"board_name": "Test Board", "max_baud_rate": "9600", "level_calls_per_day[1]": "99",
+         "sysop_name": "SARA SYSOP"}
 USER_SIZE = 256
 # 2026-01-01 00:00:00 as the records keep it (local-epoch seconds).
 NEW_YEAR = 1767225600
@@ -70,42 +70,26 @@ def padded(text, width):
     return text.ljust(width)
 
 
-class Caller:
-    def __init__(self, port):
-        self.telnet = pexpect.spawn(f"telnet 127.0.0.1 {port}", encoding="latin-1", timeout=30)
-        if os.environ.get("ZQ_E2E_VERBOSE"):
-            self.telnet.logfile_read = sys.stdout
-
-    def answer(self, prompt, text):
-        self.telnet.expect_exact(prompt)
-        self.telnet.send(text + "\r")
-
-    def expect(self, text):
-        self.telnet.expect_exact(text)
-        return self.telnet.before
+class Caller(TelnetClient):
+    def text_before(self, text):
+        """Waits for text; what came before it."""
+        self.expect(text)
+        return self.before
 
     def log_on(self, name, check_mail):
-        self.answer("Do You Want Graphics (y/N)? ", "n")
-        self.answer("What is your First Name? ", name.lower())
-        self.answer("Enter Your Password: ", "secret")
-        self.answer("Which Bulletin", "")
-        self.answer(ENTER, "")
-        self.answer("Check for New Messages to You (Y/n)? ", check_mail)
+        log_on(self, name.lower(), "secret", check_mail=check_mail)
 
     def command(self, letter):
         self.answer("> ", letter)
 
     def log_off(self):
-        self.command("g")
-        self.answer("  ", "n")
-        self.expect("Thanks for calling")
-        self.telnet.expect(pexpect.EOF, timeout=30)
-        self.telnet.close()
+        assert log_off(self), "the node kept the line after the goodbye"
+        self.close()
 
 
 class ReadingMail(unittest.TestCase):
     def setUp(self):
-        self.board = Board({65: "Test Board", 38: "9600", 163: "99", 200: "SARA SYSOP"})
+        self.board = Board(LINES)
         with open(self.board.path("drive_c", "ZQ-BBS", "USERS.BBS"), "wb") as f:
             for name, level in CALLERS:
                 f.write(user_record(name, level))
@@ -121,8 +105,7 @@ class ReadingMail(unittest.TestCase):
         config = "ZQ-BBS.CFG"
         if number != 1:
             config = f"NODE{number}.CFG"
-            self.board.write_config({65: "Test Board", 38: "9600", 163: "99", 200: "SARA SYSOP",
-                                     36: str(com), 376: str(number)}, config)
+            self.board.write_config({**LINES, "modem_port": str(com), "node_number": str(number)}, config)
         node = self.board.start([config], **{f"ZQBBS_COM{com}": f"telnet:127.0.0.1:{port}"},
                                 ZQBBS_SCREEN=screen)
         self.nodes.append(node)
@@ -160,9 +143,9 @@ class ReadingMail(unittest.TestCase):
         shown = ""
         for answers in per_message:
             for prompt, text in answers:
-                shown += caller.expect(prompt)
+                shown += caller.text_before(prompt)
                 if text is not None:
-                    caller.telnet.send(text + "\r")
+                    caller.send(text + "\r")
         return shown
 
     def test_callers_read_their_mail(self):
@@ -173,14 +156,14 @@ class ReadingMail(unittest.TestCase):
         # which it marks received.
         alice = Caller(PORT)
         alice.log_on("alice a", "y")
-        seen = alice.expect(delete)
+        seen = alice.text_before(delete)
         self.assertIn("Searching for Messages Newer than Jan 01 00:00:00 2026", seen)
         self.assertIn("Searching Section 01: General Mail  ", seen)
-        alice.telnet.send("\r")
+        alice.send("\r")
         alice.answer("<[N]ext> " + prompt, "")
-        seen = alice.expect(delete)
+        seen = alice.text_before(delete)
         self.assertIn("Private From: BOB B To: ALICE A\r\n", seen)
-        alice.telnet.send("\r")
+        alice.send("\r")
         alice.expect("Updating Message Info")
         alice.answer("<[N]ext> " + prompt, "")
         alice.answer(ENTER, "")
@@ -231,32 +214,32 @@ class ReadingMail(unittest.TestCase):
         carl.command("z")
         carl.answer("Section Number ('?' to List, [Enter] to Abort)? ", "1")
         carl.answer("Start at Which Number ('N' for New)? ", "1")
-        listing = carl.expect(ENTER)
+        listing = carl.text_before(ENTER)
         self.assertIn("1     Fm: " + padded("ALICE A", 20) + " To: " + padded("ALL", 20) + "         "
                       "Jan 05 10:00 26\r\n"
                       "3     Fm: " + padded("ALICE A", 20) + " To: " + padded("BOB B", 20) + "         "
                       "Jan 07 12:45 26\r\n"
                       "End of Messages-\r\n", listing)
-        carl.telnet.send("\r")
+        carl.send("\r")
 
         # Read New Mail from a typed date: both messages he may see.
         carl.command("n")
         carl.answer("(or Depress [Enter] to start search from ", "010626")
-        seen = carl.expect("<[N]ext> " + prompt)
+        seen = carl.text_before("<[N]ext> " + prompt)
         self.assertIn("Searching for Messages Newer than Jan 06 00:00:00 2026", seen)
         self.assertIn("Message 3,", seen)
         self.assertNotIn("Message 1,", seen)
-        carl.telnet.send("\r")
+        carl.send("\r")
         carl.answer(ENTER, "")
         # Read Your Mail from his last mail scan (Enter): the message to all, not the one to Bob.
         carl.command("y")
         carl.answer("(or Depress [Enter] to start search from 010126): ", "")
-        seen = carl.expect("<[N]ext> " + prompt)
+        seen = carl.text_before("<[N]ext> " + prompt)
         self.assertIn("Message 1,", seen)
-        carl.telnet.send("\r")
-        seen = carl.expect(ENTER)
+        carl.send("\r")
+        seen = carl.text_before(ENTER)
         self.assertNotIn("Message 3,", seen)
-        carl.telnet.send("\r")
+        carl.send("\r")
 
         # The subject search in the headers, then in the texts.
         for subjects, kind, hits in (("lunch|welcome", "h", ["Subject WELCOME Found in Subject Line",
@@ -270,10 +253,10 @@ class ReadingMail(unittest.TestCase):
             carl.answer("[D]etailed Search? ", kind)
             carl.answer("Start at Which Number ('N' for New)? ", "1")
             for hit in hits:
-                seen = carl.expect(ENTER)
+                seen = carl.text_before(ENTER)
                 self.assertIn(hit, seen)
                 self.assertNotIn("noon.", seen)
-                carl.telnet.send("\r")
+                carl.send("\r")
                 carl.answer("<[N]ext> " + prompt, "")
             carl.expect("Command: ")
 
@@ -286,10 +269,10 @@ class ReadingMail(unittest.TestCase):
         other.expect("Pause Between Messages (Y/n)? ")
         carl.command("r")
         carl.answer("Section Number ('?' to List, [Enter] to Abort)? ", "1")
-        seen = carl.expect("Command: ")
+        seen = carl.text_before("Command: ")
         self.assertIn("Section 1 is Currently Locked by Another Caller\r\n"
                       "Please Select Another Section, or Depress [Enter] to Abort.", seen)
-        other.telnet.send("n\r")
+        other.send("n\r")
         other.answer("Read Mode: (A,F,T,N,S or ? for Menu)? ", "")
         other.log_off()
         carl.log_off()

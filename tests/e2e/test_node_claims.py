@@ -6,13 +6,13 @@ import unittest
 from listening_node import ListeningNode
 from zqtest import Board
 
-LINES = {65: "Test Board", 38: "9600"}
+LINES = {"board_name": "Test Board", "max_baud_rate": "9600"}
 
 
 class SecondNode(unittest.TestCase):
     def setUp(self):
         self.board = Board(write_config=False)
-        self.first = ListeningNode({**LINES, 376: "1"}, port_number=2, config="FIRST.CFG", board=self.board)
+        self.first = ListeningNode({**LINES, "node_number": "1"}, port_number=2, config="FIRST.CFG", board=self.board)
         self.assertTrue(self.first.wait_until_waiting(), "the first node never reached its waiting screen")
 
     def tearDown(self):
@@ -27,7 +27,7 @@ class SecondNode(unittest.TestCase):
             with self.subTest(name):
                 with open(chat, "wb") as f:
                     f.write(b"JANE DOE".ljust(30, b"\0"))   # the first node's caller
-                second = ListeningNode({**LINES, 376: str(number)}, port_number=port, config="SECOND.CFG",
+                second = ListeningNode({**LINES, "node_number": str(number)}, port_number=port, config="SECOND.CFG",
                                        board=self.board)
                 out, _ = second.process.communicate(timeout=30)
                 self.assertEqual(second.process.returncode, code)
@@ -36,7 +36,7 @@ class SecondNode(unittest.TestCase):
                 self.assertEqual(self.first.process.poll(), None)
 
         # A node on a port and number of its own starts.
-        third = ListeningNode({**LINES, 376: "3"}, port_number=3, config="THIRD.CFG", board=self.board)
+        third = ListeningNode({**LINES, "node_number": "3"}, port_number=3, config="THIRD.CFG", board=self.board)
         try:
             self.assertTrue(third.wait_until_waiting())
         finally:

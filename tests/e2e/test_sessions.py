@@ -3,7 +3,6 @@ connect rate on its command line, serves one call and exits, and the front end s
 the next caller. Many nodes share one board; the sysop's keys come from a pipe on stdin."""
 import os
 import random
-import select
 import socket
 import struct
 import subprocess
@@ -11,12 +10,11 @@ import threading
 import time
 import unittest
 
-from test_callers import REGISTRATION
+from callers import ENTER_PROMPT, SocketCaller, log_on
 from zqtest import Board, program, screen_rows, wait_for
 
 USER_SIZE = 256
 LOG_SIZE = 120
-ENTER_PROMPT = "Depress [Enter]"
 # Behind a front end that owns the modem: no modem commands, and callers may call often.
 FRONT_END = {"board_name": "Test Board", "max_baud_rate": "9600", "front_end_mode": "Y",
              "modem_on_hook_string": "NONE", "modem_off_hook_string": "NONE", "modem_init_string": "NONE",
@@ -25,46 +23,6 @@ FRONT_END = {"board_name": "Test Board", "max_baud_rate": "9600", "front_end_mod
 
 def field(record, start, width):
     return record[start:start + width].split(b"\0")[0].decode("latin-1")
-
-
-class CallerLine:
-    """The caller's end of the line: what the node sent, read up to the awaited texts."""
-
-    def __init__(self, sock):
-        self.sock = sock
-        self.seen = b""
-
-    def expect(self, *texts, timeout=30):
-        wanted = [t.encode("latin-1") for t in texts]
-        deadline = time.monotonic() + timeout
-        while True:
-            found = [(self.seen.find(w), i, w) for i, w in enumerate(wanted) if w in self.seen]
-            if found:
-                at, index, text = min(found)
-                self.seen = self.seen[at + len(text):]
-                return index
-            left = deadline - time.monotonic()
-            ready, _, _ = select.select([self.sock], [], [], max(0.0, left))
-            data = self.sock.recv(65536) if ready else b""
-            if not data:
-                raise AssertionError(f"{'hang-up' if ready else 'time-out'} waiting for {texts!r}; "
-                                     f"last text {self.seen[-300:]!r}")
-            self.seen += data
-
-    def send(self, text):
-        self.sock.sendall(text.encode("latin-1"))
-
-    def answer(self, prompt, text):
-        self.expect(prompt)
-        self.send(text + "\r")
-
-    def until_closed(self, timeout=30):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.sock], [], [], deadline - time.monotonic())
-            if ready and not self.sock.recv(65536):
-                return True
-        return False
 
 
 class FrontEnd:
@@ -80,28 +38,12 @@ class FrontEnd:
                                 stdin=subprocess.PIPE if self.keys else subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, pass_fds=[theirs.fileno()])
         theirs.close()
-        return node, CallerLine(ours)
+        return node, SocketCaller(ours)
 
 
 def finish(node, timeout=30):
     out, err = node.communicate(timeout=timeout)
     return node.returncode, out.decode("latin-1")
-
-
-def log_on(line, name, password, graphics="n"):
-    """Logs on or registers, whichever the board asks for, up to the main menu's prompt."""
-    line.answer("Do You Want Graphics (y/N)? ", graphics)
-    line.answer("What is your First Name? ", name)
-    answers = {prompt: text for prompt, text in REGISTRATION[1:]}
-    answers.update({f"{name.upper()} - Is This Correct (y/N)?": "y", "Enter Your Password: ": password,
-                    "Enter New Password (4 to 13 Chars): ": password, "Enter it Again to be Sure: ": password})
-    prompts = list(answers)
-    while (index := line.expect(*prompts, "Which Bulletin")) < len(prompts):
-        line.send(answers[prompts[index]] + "\r")
-    line.send("\r")
-    line.answer(ENTER_PROMPT, "")
-    line.answer("Check for New Messages to You (Y/n)? ", "n")
-    line.expect("Command: ")
 
 
 def user_records(board):
@@ -160,12 +102,12 @@ class ManyNodes(unittest.TestCase):
                             raise AssertionError("the line stayed up after the goodbye")
                     else:
                         line.expect("> ")
-                    line.sock.close()
+                    line.close()
                     code, out = finish(node)
                     if code != 0 or "Normal Exit" not in out:
                         raise AssertionError(f"exit {code}: {out[-200:]!r}")
                 except Exception as error:  # noqa: BLE001 - collected and reported below
-                    line.sock.close()
+                    line.close()
                     node.kill()
                     node.wait()
                     failures.append(f"node {number + 1}, call {index + 1} ({name}): {error}")
@@ -231,7 +173,7 @@ class MainMenu(unittest.TestCase):
         line.answer("  ", "n")
         line.expect("Thanks for calling, JANE DOE")
         line.until_closed()
-        line.sock.close()
+        line.close()
         self.assertEqual(finish(node)[0], 0)
 
     def test_type_ahead_expert_mode_and_command_list(self):
@@ -325,7 +267,7 @@ class Console(unittest.TestCase):
             self.assertEqual(code, 99)
             self.assertIn("ALT-X Shutdown Request", out)
         finally:
-            line.sock.close()
+            line.close()
             if node.poll() is None:
                 node.kill()
                 node.wait()

@@ -4,12 +4,10 @@ byte: each report compared line by line."""
 import datetime
 import os
 import struct
-import sys
 import unittest
 import zoneinfo
 
-import pexpect
-
+from callers import TelnetClient, log_off, log_on
 from zqtest import Board, stop, wait_for, screen_rows
 
 PORT = 27000 + os.getpid() % 2000
@@ -57,7 +55,8 @@ def stats_file(counts, callers):
 
 class Statistics(unittest.TestCase):
     def setUp(self):
-        self.board = Board({65: "Test Board", 38: "9600", 163: "99", 200: "SARA SYSOP"})
+        self.board = Board({"board_name": "Test Board", "max_baud_rate": "9600", "level_calls_per_day[1]": "99",
+                            "sysop_name": "SARA SYSOP"})
         home = self.board.path("drive_c", "ZQ-BBS")
         with open(os.path.join(home, "USERS.BBS"), "wb") as f:
             f.write(user_record("SARA SYSOP", 10, 3, 0, [1, 2], "BERLIN"))
@@ -92,29 +91,18 @@ class Statistics(unittest.TestCase):
             stop(self.node)
         self.board.cleanup()
 
-    def answer(self, prompt, text):
-        self.telnet.expect_exact(prompt)
-        self.telnet.send(text + "\r")
-
     def report(self, option):
         """Runs one report and returns its lines up to the Enter prompt."""
-        self.answer("Select Option: (C,R,L,F,P,T,Q,G) ", option)
-        self.telnet.expect_exact(ENTER)
-        text = self.telnet.before.replace("\x0c", "")
-        self.telnet.send("\r")
+        self.caller.answer("Select Option: (C,R,L,F,P,T,Q,G) ", option)
+        self.caller.expect(ENTER)
+        text = self.caller.before.replace("\x0c", "")
+        self.caller.send("\r")
         return [line.rstrip("\r") for line in text.split("\n")]
 
     def test_every_report_of_the_statistics_menu(self):
-        self.telnet = pexpect.spawn(f"telnet 127.0.0.1 {PORT}", encoding="latin-1", timeout=30)
-        if os.environ.get("ZQ_E2E_VERBOSE"):
-            self.telnet.logfile_read = sys.stdout
-        self.answer("Do You Want Graphics (y/N)? ", "n")
-        self.answer("What is your First Name? ", "alice a")
-        self.answer("Enter Your Password: ", "secret")
-        self.answer("Which Bulletin", "")
-        self.answer(ENTER, "")
-        self.answer("Check for New Messages to You (Y/n)? ", "n")
-        self.answer("> ", "%")
+        self.caller = TelnetClient(PORT)
+        log_on(self.caller, "alice a", "secret")
+        self.caller.answer("> ", "%")
 
         calls = self.report("c")
         start = calls.index("Baud Rate Statistics:")
@@ -154,12 +142,12 @@ class Statistics(unittest.TestCase):
             "2 Users Registered.",
         ])
 
-        self.answer("Select Option: (C,R,L,F,P,T,Q,G) ", "f")
-        self.answer("Enter Caller's Name: ", "sara sysop")
-        self.telnet.expect_exact(ENTER)
-        self.assertIn("10 Thu Jan  1 00:00:00  003/000 SARA SYSOP, BERLIN  ", self.telnet.before)
-        self.assertNotIn("ALICE A,", self.telnet.before)
-        self.telnet.send("\r")
+        self.caller.answer("Select Option: (C,R,L,F,P,T,Q,G) ", "f")
+        self.caller.answer("Enter Caller's Name: ", "sara sysop")
+        self.caller.expect(ENTER)
+        self.assertIn("10 Thu Jan  1 00:00:00  003/000 SARA SYSOP, BERLIN  ", self.caller.before)
+        self.assertNotIn("ALICE A,", self.caller.before)
+        self.caller.send("\r")
 
         popular = self.report("p")
         start = popular.index("  Most Downloaded Files: ")
@@ -176,11 +164,8 @@ class Statistics(unittest.TestCase):
             f"  {'':30}   0     {'':30}   0  ",
         ])
 
-        self.answer("Select Option: (C,R,L,F,P,T,Q,G) ", "q")
-        self.answer("> ", "g")
-        self.answer("  ", "n")
-        self.telnet.expect_exact("Thanks for calling")
-        self.telnet.expect(pexpect.EOF, timeout=30)
+        self.caller.answer("Select Option: (C,R,L,F,P,T,Q,G) ", "q")
+        self.assertTrue(log_off(self.caller), "the node kept the line after the goodbye")
 
 
 if __name__ == "__main__":
