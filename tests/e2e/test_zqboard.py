@@ -10,9 +10,7 @@ import subprocess
 import time
 import unittest
 
-import pexpect
-
-import test_callers
+from callers import TelnetClient, identify
 from zqtest import Board, program, wait_for
 
 BASE_PORT = 24000 + (os.getpid() % 1500) * 4
@@ -111,11 +109,12 @@ class BoardOfThree(unittest.TestCase):
         self.assertTrue(self.wait_all_waiting(), self.status()[1])
         port = BASE_PORT + 1
         for first in (True, False, False):
-            caller, answer = test_callers.log_on(port, "n", first)
-            answer("Which Bulletin", "")
-            answer("Depress [Enter]", "")
-            answer("Check for New Messages to You (Y/n)? ", "n")
-            caller.expect_exact("Command: ")
+            caller = TelnetClient(port)
+            identify(caller, "jane doe", "hidden", first=first)
+            caller.answer("Which Bulletin", "")
+            caller.answer("Depress [Enter]", "")
+            caller.answer("Check for New Messages to You (Y/n)? ", "n")
+            caller.expect("Command: ")
             self.assertTrue(wait_for(lambda: "JANE DOE" in self.status()[1], timeout=10), self.status()[1])
             self.assertRegex(self.status()[1], r"1\s+COM1\s+on line\s+\S+ \S+\s+JANE DOE")
             # A backup taken while the caller is on line.
@@ -132,9 +131,9 @@ class BoardOfThree(unittest.TestCase):
             stats = os.path.getsize(os.path.join(target, "drive_c", "ZQ-BBS", "STATS.BBS"))
             self.assertEqual(stats, 0 if first else 3184)
             self.assertFalse(os.path.exists(os.path.join(target, "run")), "the run folder is not data")
-            answer("> ", "g")
-            answer("  ", "n")
-            caller.expect(pexpect.EOF, timeout=30)
+            caller.answer("> ", "g")
+            caller.answer("  ", "n")
+            self.assertTrue(caller.until_closed(), "the node kept the line after the goodbye")
             caller.close()
             self.assertTrue(wait_for(lambda: "logged off JANE DOE" in self.log_text(), timeout=20))
             wait_for(lambda: self.status()[1].count("waiting") == 3, timeout=60)
