@@ -11,7 +11,8 @@ import sys
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 
-from test_sessions import FRONT_END, FrontEnd, finish, log_on  # noqa: E402
+from callers import log_on  # noqa: E402
+from test_sessions import FRONT_END, FrontEnd, finish  # noqa: E402
 from zqtest import Board  # noqa: E402
 
 
@@ -34,7 +35,7 @@ try:
         line.answer("> ", "g")
         line.answer("  ", "n")
         line.until_closed()
-        line.sock.close()
+        line.close()
         finish(node)
     for what, kib in results:
         verdict = "ok" if kib < 32 * 1024 else "OVER 32 MiB"

@@ -1,27 +1,17 @@
 """Callers on the nodes of one machine chat with each other over real telnet clients: paging, the
 answer at the next input, the party line with a third node joining and one killed outright, a
 burst of typing, refusals and the lock-out."""
-import os
 import re
 import signal
-import socket
 import subprocess
-import sys
 import unittest
 
-import pexpect
-
-from test_callers import REGISTRATION
+import callers
+from callers import TelnetClient, free_port
 from zqtest import Board, program, screen_rows, stop, wait_for
 
 LINES = {"board_name": "Test Board", "max_baud_rate": "9600", "new_caller_level": "2",
          "level_calls_per_day[2]": "9"}
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 class TelnetNode:
@@ -55,25 +45,12 @@ class TelnetNode:
 
 
 def log_on(node, name):
-    """A new caller registers over telnet and reaches the main menu's prompt."""
-    caller = pexpect.spawn(f"telnet 127.0.0.1 {node.port}", encoding="latin-1", timeout=30)
-    if os.environ.get("ZQ_E2E_VERBOSE"):
-        caller.logfile_read = sys.stdout
-
-    def answer(prompt, text):
-        caller.expect_exact(prompt)
-        caller.send(text + "\r")
-
-    answer("Do You Want Graphics (y/N)? ", "n")
-    answer("What is your First Name? ", name)
-    answer(f"{name.upper()} - Is This Correct (y/N)?", "y")
-    for prompt, text in REGISTRATION[1:]:
-        answer(prompt, text)
-    answer("Which Bulletin", "")
-    answer("Depress [Enter]", "")
-    answer("Check for New Messages to You (Y/n)? ", "n")
-    caller.expect_exact("> ")
-    return caller
+    """A new caller registers over telnet and reaches the main menu's prompt; the telnet program
+    itself, for the pattern searches below."""
+    caller = TelnetClient(node.port)
+    callers.log_on(caller, name, "hidden")
+    caller.expect("> ")
+    return caller.child
 
 
 def page(caller, node_number):
