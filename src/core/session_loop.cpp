@@ -132,7 +132,6 @@ void serve_call(Node& node) {
         log_event(node, "waiting for calls");
         wait_for_call(node);
         if (!io::caller_connected(node)) continue;
-        log_event(node, node.call.local_session ? "local call" : "caller connected");
         // The exits that end a call (a front end's after the goodbye, the delayed exit at the
         // hang-up, the timed exit) record it themselves; the sysop's shutdown only saves the
         // caller's record, and a door's exit leaves the call to go on in the next run.

@@ -19,6 +19,7 @@
 #include "platform/text.h"
 #include "serial/line_setting.h"
 #include "serial/zqcomm.h"
+#include "serial/zqcomm_line.h"
 
 namespace zq::core {
 
@@ -160,7 +161,9 @@ void start_node(Node& node, const std::vector<std::string>& args) {
     // descriptor, or none. Debug mode has no line at all.
     if (node.run.debug_mode == 0) {
         const std::string& setting = node.host.com[node.config.modem_port];
-        auto line = serial::make_line_device(setting, node.clock);
+        // Through the resident line daemon, the line is the daemon's and outlives this node.
+        auto line = node.config.use_resident_driver ? serial::open_zqcomm_line(node.host.zqcomm, node.config.modem_port)
+                                                    : serial::make_line_device(setting, node.clock);
         if (!line) {
             char text[64];
             std::snprintf(text, sizeof text, "ZQBBS_COM%d: ", node.config.modem_port);

@@ -20,6 +20,7 @@
 #include "node/com_port.h"
 #include "node/console_poll.h"
 #include "node/console_text.h"
+#include "node/event_log.h"
 #include "node/exit.h"
 #include "node/node.h"
 #include "platform/clock.h"
@@ -333,6 +334,7 @@ Answered wait_once(Node& node) {
         io::new_line(node);
     }
     if (node.console.sysop_next) call_the_sysop(node);
+    log_event(node, local_logon ? "local call" : "caller connected");
     greet_caller(node, local_logon, door_graphics);
     return Answered::Call;
 }

@@ -8,6 +8,7 @@
 #include "node/com_port.h"
 #include "node/console_poll.h"
 #include "node/node.h"
+#include "node/event_log.h"
 
 namespace zq::io {
 
@@ -95,7 +96,10 @@ void check_listing_keys(Node& node) {
 
 bool caller_connected(Node& node) {
     core::CallState& call = node.call;
-    if (call.carrier && !call.local_session && !serial::com_carrier(node)) call.carrier = false;
+    if (call.carrier && !call.local_session && !serial::com_carrier(node)) {
+        call.carrier = false;
+        core::log_event(node, "carrier lost");
+    }
     return call.connected();
 }
 

@@ -2,7 +2,7 @@
 // The call events a service manager or zqboard keeps: one line each on standard error,
 //   node 2: logged on as JOHN SMITH
 // while standard error is not the sysop's terminal (the console draws there). The events:
-//   waiting for calls | caller connected at <rate> | local call | logged on as <name> |
+//   waiting for calls | caller connected | local call | logged on as <name> | carrier lost |
 //   logged off <name> | sent <file> (<protocol>) | received <file> (<protocol>) |
 //   door <n> <name> | error: <text> | exit <code>
 // A line is written whole or not at all: when nobody reads the other end, the event is dropped

@@ -26,7 +26,8 @@ class InstalledPieces(unittest.TestCase):
     def test_every_program_has_a_manual_page_that_renders(self):
         pages = sorted(glob.glob(os.path.join(SOURCE, "man", "*.1")))
         names = {os.path.basename(p)[:-2] for p in pages}
-        programs = {"zq-bbs", "zqbsetup", "usermig", "zqboard", "zqcfg", "zqxfer", "zqrepack", "fileindx", "move"}
+        programs = {"zq-bbs", "zqbsetup", "usermig", "zqboard", "zqcfg", "zqxfer", "zqrepack", "fileindx", "move",
+                    "zqcommd"}
         self.assertLessEqual(programs, names)
         for page in pages:
             done = subprocess.run(["man", "-l", "--warnings", page], capture_output=True, text=True,
