@@ -96,9 +96,16 @@ class LineDaemon(unittest.TestCase):
         for n in range(1, 5):
             with connect(BASE_PORT + n) as caller:
                 self.assertIn(GRAPHICS, receive_until(caller, GRAPHICS), f"node {n} did not answer")
-        # The port a node has is nobody else's.
+        # The port a node has is nobody else's: a node of this machine is stopped by the port's
+        # slot before it asks, one of another machine is told by the daemon; a port it does not
+        # serve is refused too.
         other, _ = self.start_node(2, name="OTHER.CFG", node_number=5)
         self.assertEqual(other.wait(timeout=30), 8)
+        for request, answer in ((b"\xfa\x02", b"\xfa\x02"), (b"\xfa\x06", b"\xfa\x01")):
+            with socket.socket(socket.AF_UNIX) as probe:
+                probe.connect(self.socket)
+                probe.sendall(request)
+                self.assertEqual(receive_until(probe, answer, timeout=5), answer)
 
     def test_a_hang_up_reaches_the_node(self):
         self.nodes[3], screen = self.start_node(3)
