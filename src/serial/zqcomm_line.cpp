@@ -52,7 +52,13 @@ Result<std::unique_ptr<ZqcommLine>, std::string> ZqcommLine::open(const std::str
     if (reply[1] != zqcomm_wire::kOpened) return fail(std::string("the daemon refused the port"));
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
     auto line = std::unique_ptr<ZqcommLine>(new ZqcommLine(std::move(fd)));
-    line->receive();   // the carrier frame that follows the answer
+    // The carrier frame follows the answer: a node resuming a call must see the carrier at once.
+    while (!line->carrier_known_ && !line->gone_) {
+        pollfd p{line->socket_.get(), POLLIN, 0};
+        const std::int64_t left = deadline - now_ms();
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+        line->receive();
+    }
     return line;
 }
 
@@ -84,6 +90,7 @@ void ZqcommLine::receive() {
                 input_.insert(input_.end(), frame->payload.begin(), frame->payload.end());
             } else if (frame->op == zqcomm_wire::kCarrier && frame->payload.size() == 1) {
                 carrier_ = frame->payload[0] != 0;
+                carrier_known_ = true;
             }
         }
         if (reader_.broken()) gone_ = true;

@@ -47,6 +47,7 @@ private:
     FileDescriptor socket_;
     bool gone_ = false;
     bool carrier_ = false;
+    bool carrier_known_ = false;
     zqcomm_wire::FrameReader reader_;
     std::vector<std::uint8_t> input_;
     std::size_t input_read_ = 0;
