@@ -89,6 +89,9 @@ void reset_call_state(Node& node) {
     call.caller_level = kNewCallerLevel;
     call.record_number = 0;
     if (!call.resumed_call) call.caller_name = " ";
+    // The last caller's password must not let this call's record be written (a time-out at a
+    // wrong password would otherwise save the emptied record over the caller's own).
+    node.user.password_length = 0;
     node.limits.seconds_used_earlier = 0;
     node.limits.time_check_on = false;
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "bulletins/bulletins.h"
+#include "bulletins/comments.h"
 #include "bulletins/session_screens.h"
 #include "core/call_records.h"
 #include "core/door_resume.h"
@@ -50,7 +51,7 @@ void logoff(Node& node) {
     if (asked) {
         io::put_text(node, kLogoffHint);
         answer = io::ask_yes_no(node, node.config.logoff_prompt + "  ");
-        // A comment for the sysop belongs to the comments module; until then "Y" just leaves.
+        if (answer == 'Y') bulletins::leave_comment(node, bulletins::CommentReason::Goodbye);
     }
     if (answer != 'Y' && answer != 'N' && io::caller_connected(node)) return;
 

@@ -8,7 +8,9 @@
 #include "bulletins/caller_settings.h"
 #include "bulletins/call_stats.h"
 #include "bulletins/caller_status.h"
+#include "bulletins/comments.h"
 #include "bulletins/news.h"
+#include "bulletins/questionnaire.h"
 #include "bulletins/session_screens.h"
 #include "chat/chat_command.h"
 #include "core/logoff.h"
@@ -36,7 +38,6 @@
 namespace zq::core {
 namespace {
 
-using io::comment_to_sysop;
 using io::not_available;
 
 constexpr std::size_t kAnswerLength = 80;
@@ -55,6 +56,8 @@ void install_command(Node& node) { users::installable_parameters(node); }
 void version_command(Node& node) { bulletins::show_version(node, bulletins::WaitForEnter::Yes); }
 void graphics_command(Node& node) { bulletins::toggle_graphics(node); }
 void help_command(Node& node) { bulletins::help_screens(node); }
+void comment_command(Node& node) { bulletins::leave_comment(node, bulletins::CommentReason::MainMenu); }
+void questionnaire_command(Node& node) { (void)bulletins::answer_questionnaire(node); }
 
 void statistics_command(Node& node) {
     io::NodeDialogue dialogue(node);
@@ -149,14 +152,14 @@ void sysop_menu_command(Node& node) {
 constexpr std::array kCommands = [] {
     std::array commands{
         MenuCommand{'!', &news_command},       MenuCommand{'#', &status_command},
-        MenuCommand{'$', &comment_to_sysop},   MenuCommand{'%', &statistics_command},
+        MenuCommand{'$', &comment_command},    MenuCommand{'%', &statistics_command},
         MenuCommand{'&', &keyword_command},      MenuCommand{'1', &not_available},
         MenuCommand{'2', &not_available},      MenuCommand{'3', &not_available},
         MenuCommand{'4', &not_available},      MenuCommand{'5', &not_available},
         MenuCommand{'6', &not_available},      MenuCommand{'7', &sysop_menu_command},
         MenuCommand{'8', &printer_command},    MenuCommand{'9', &sysop_in_command},
         MenuCommand{'?', &menu_once_command},  MenuCommand{'@', &chat::chat_command},
-        MenuCommand{'A', &not_available},      MenuCommand{'B', &bulletins_command},
+        MenuCommand{'A', &questionnaire_command}, MenuCommand{'B', &bulletins_command},
         MenuCommand{'C', &not_available},      MenuCommand{'D', &download_command},
         MenuCommand{'E', &not_available},      MenuCommand{'F', &files_command},
         MenuCommand{'G', &goodbye_command},    MenuCommand{'H', &help_command},

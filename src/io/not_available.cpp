@@ -6,6 +6,4 @@ namespace zq::io {
 
 void not_available(Node& node) { put_line(node, kNotAvailableText); }
 
-void comment_to_sysop(Node& node) { not_available(node); }
-
 }  // namespace zq::io

@@ -12,7 +12,5 @@ inline constexpr std::string_view kNotAvailableText = "That Function is Not Avai
 
 // The answer of a command whose feature is not built yet.
 void not_available(Node& node);
-// Stand-in for the comment to the sysop until comments are built.
-void comment_to_sysop(Node& node);
 
 }  // namespace zq::io

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "bulletins/comments.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "io/disconnect.h"
 #include "io/display_file.h"
 #include "io/display_file.h"
-#include "io/not_available.h"
 #include "io/text_format.h"
 #include "node/access.h"
 #include "node/node.h"
@@ -84,7 +84,8 @@ bool new_name_acceptable(Node& node) {
     if (!problem) return true;
     if (!fragment_line.empty()) io::put_line(node, fragment_line);
     io::put_line(node, "Session Abort - Illegal Logon Attempt - If This is Incorrect,");
-    if (io::ask_yes_no(node, "Would You Like to Explain in a Comment? ") == 'Y') io::comment_to_sysop(node);
+    if (io::ask_yes_no(node, "Would You Like to Explain in a Comment? ") == 'Y')
+        bulletins::leave_comment(node, bulletins::CommentReason::IllegalLogon);
     node.call.caller_name.clear();
     io::disconnect_caller(node);
     return false;
@@ -183,7 +184,7 @@ bool check_password(Node& node) {
     if (!right) {
         io::put_line(node, "Session Abort - Cannot Determine Password");
         io::put_line(node, "Please Leave a Comment for the SYSOP Explaining the Problem.");
-        io::comment_to_sysop(node);
+        bulletins::leave_comment(node, bulletins::CommentReason::Password);
         io::disconnect_caller(node);
         return false;
     }

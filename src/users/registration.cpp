@@ -5,10 +5,10 @@
 #include <functional>
 #include <optional>
 
+#include "bulletins/comments.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
 #include "io/disconnect.h"
-#include "io/not_available.h"
 #include "io/text_format.h"
 #include "node/node.h"
 #include "platform/text.h"
@@ -317,7 +317,7 @@ bool register_caller(Node& node, RegistrationMode mode) {
     if (mode == RegistrationMode::Full && ran_out && io::caller_connected(node)) {
         io::put_line(node, "You Seem to be Having Difficulty Entering What the System Expects.");
         if (io::ask_yes_no(node, "Would you Like to Leave a Comment for the Sysop About This (Y/n)? ") != 'N')
-            io::comment_to_sysop(node);
+            bulletins::leave_comment(node, bulletins::CommentReason::CallerData);
         io::disconnect_caller(node);
         return false;
     }

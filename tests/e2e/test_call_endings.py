@@ -70,6 +70,7 @@ class Endings(unittest.TestCase):
                     for _ in range(4):
                         line.send("wrong\r")
                     line.expect("Session Abort - Cannot Determine Password")
+                    line.answer(" 1: ", "")   # no comment for the sysop
                 else:
                     log_on(line, "JANE DOE", PASSWORD)
                     line.expect("> ")

@@ -88,7 +88,9 @@ TEST(CallerSettings, ResetForANewCall) {
     c->call.record_number = 12;
     c->call.caller_name = "JOHN DOE";
     c->limits.seconds_used_earlier = 500;
+    c->user.password_length = 6;
     reset_call_state(*c);
+    EXPECT_EQ(c->user.password_length, 0u);
     EXPECT_EQ(c->term.prompt_bell, 0);
     EXPECT_EQ(c->term.line_feeds, 10);
     EXPECT_EQ(c->term.backspace_char, 8);

@@ -48,7 +48,12 @@ TEST(Logoff, YesOrNoEndsTheCallAnythingElseGoesBack) {
         m->comm_area->set_byte(chat::CommunicationsArea::kRingOffset + 20, 'X');   // port 2's ring
         m->comm_area->set_activity(1, chat::Activity::Busy);                         // and its code
         m.modem->caller_reply(kPrompt, c.answer);
+        // "Y" takes a comment for the sysop first.
+        m.modem->caller_reply(" 1: ", "bye for now\r");
+        m.modem->caller_reply(" 2: ", "\r");
         logoff(*m);
+        const std::string comments = m.t.folder.dir() + "COMMENTS.BBS";
+        EXPECT_EQ(std::filesystem::exists(comments), c.answer[0] == 'Y') << c.answer;
         const std::string& sent = m.modem->to_caller;
         EXPECT_THAT(sent, ::testing::HasSubstr("Answering with other than \"Y\" or \"N\" returns to BBS:"));
         EXPECT_THAT(sent, ::testing::HasSubstr(kPrompt));

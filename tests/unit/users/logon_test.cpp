@@ -6,6 +6,7 @@
 
 #include "board.h"
 #include "io/caller_output.h"
+#include "node/access.h"
 #include "platform/clock.h"
 #include "text_matchers.h"
 #include "users/logon.h"
@@ -25,6 +26,7 @@ struct LogonBoard : testing::Board {
     LogonBoard() {
         t->config.level_calls_per_day.fill(10);
         t->config.level_time_limit = {45, 60, 60, 60, 90, 90, 90, 90, 120, 240};
+        t->call.caller_level = kNewCallerLevel;   // as every call starts
     }
     std::string sent() {
         io::flush_output(*t);
@@ -101,9 +103,12 @@ TEST(Logon, FourWrongPasswordsEndTheCall) {
     LogonBoard b;
     b.write_users({b.known("ANN OTHER", 5, testing::TestNode::kStart - kDay)});
     std::string before = b.read(b.user_file());
-    b.line->type("ann other\rone\rtwo\rthree\rfour\r");
+    b.line->type("ann other\rone\rtwo\rthree\rfour\rforgot it\r\r");
     logon(*b);
     std::string out = b.sent();
+    EXPECT_EQ(b.read(b.path("COMMENTS.BBS")),
+              "Logon-Passwrd  -- Comment from ANN OTHER, Time: " + platform::date_text(b->clock.local_seconds()) +
+                  "\n\rforgot it\r\n");
     EXPECT_EQ(testing::count_of(out, "Incorrect - Try Again"), 3u);
     EXPECT_THAT(out, ::testing::HasSubstr("Session Abort - Cannot Determine Password"));
     EXPECT_THAT(out, ::testing::HasSubstr("Please Leave a Comment for the SYSOP Explaining the Problem."));
@@ -159,6 +164,15 @@ TEST(Logon, NameRulesRefuse) {
         EXPECT_EQ(!b->call.connected(), c.disconnected) << c.typed;
         EXPECT_TRUE(b.users().empty()) << c.typed;
     }
+}
+
+TEST(Logon, ARefusedNameMayBeExplainedInAComment) {
+    LogonBoard b;
+    b->config.illegal_name_fragment[3] = "DUDE";
+    b.line->type("cool dude\ry\rit is my name\r\r");
+    logon(*b);
+    EXPECT_EQ(b.read(b.path("COMMENTS.BBS")).rfind("Illegal Logon  -- Comment from COOL DUDE, Time: ", 0), 0u);
+    EXPECT_FALSE(b->call.connected());
 }
 
 TEST(Logon, TheSysopsOneWordNameMakesALevelTenRecordOnlyAtTheConsole) {

@@ -128,8 +128,13 @@ TEST(Registration, WrongAnswersAreNotStoredAndDecliningEndsTheCall) {
 
 TEST(Registration, AFieldThatRunsOutOffersACommentAndDisconnects) {
     testing::Board b;
-    b.line->type("01/02/70\r01/02/70\r12 main st\rx\rx\rx\rx\rx\rn\r");
+    b.line->type("01/02/70\r01/02/70\r12 main st\rx\rx\rx\rx\rx\r\rno city of two letters?\r\r");
     EXPECT_FALSE(register_caller(*b, RegistrationMode::Full));
+    std::string comments = b.read(b.path("COMMENTS.BBS"));
+    EXPECT_THAT(comments, ::testing::StartsWith("Caller Data  -- Comment from "));
+    EXPECT_THAT(comments, ::testing::HasSubstr("
+no city of two letters?
+"));
     EXPECT_THAT(b.line->output(),
                 ::testing::HasSubstr("You Seem to be Having Difficulty Entering What the System Expects."));
     EXPECT_FALSE(b->call.connected());

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "bulletins/questionnaire.h"
+#include "platform/clock.h"
+#include "scripted_dialogue.h"
+#include "test_node.h"
+
+namespace zq::bulletins {
+namespace {
+
+using testing::ScriptedDialogue;
+using testing::TestNode;
+
+std::string read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::filesystem::path& file, std::string_view content) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+struct QuestionBoard {
+    TestNode t;
+    std::filesystem::path answers = t.folder.path() / "ANSWERSA.BBS";
+
+    QuestionBoard() {
+        t->call.caller_name = "JOHN DOE";
+        write_file(t.folder.path() / "QUESTA", "Your age?~\r\nYour city?~\r\nSay: one; two~\r\nThanks!\r\n");
+    }
+    int run(ScriptedDialogue& caller) { return answer_questionnaire(*t, caller); }
+    std::string caller_line() const {
+        return "\r\nCaller: JOHN DOE                               Time: " + platform::date_text(t.clock.local_seconds()) +
+               "\r\n";
+    }
+};
+
+TEST(Questionnaire, AnswersSavedNewestFirstByteForByte) {
+    QuestionBoard b;
+    write_file(b.answers, "earlier answers\r\n");
+    // A temporary left by a save that died must not leak its bytes (or its looser mode) into the new file.
+    write_file(b.t.folder.path() / "ANSWERSA.TMP", std::string(500, 'z'));
+    std::filesystem::permissions(b.t.folder.path() / "ANSWERSA.TMP", std::filesystem::perms(0666));
+    // "N" asks every question again; the second answers are the ones kept.
+    ScriptedDialogue caller({"a", "40", "Paris", "x", "N", "41", "Rome", "one; two", "y"});
+    EXPECT_EQ(b.run(caller), 0);
+
+    EXPECT_EQ(read_file(b.answers),
+              b.caller_line() + "Qstn 1: 41\r\nQstn 2: Rome\r\nQstn 3: one; two\r\nearlier answers\r\n");
+    EXPECT_FALSE(std::filesystem::exists(b.t.folder.path() / "ANSWERSA.TMP"));
+    EXPECT_TRUE(b.t->stats.new_answers);
+    const std::string& said = caller.transcript();
+    EXPECT_NE(said.find("Select Option (Depress [Enter] for None): \r\nYour age?40\r\nYour city?Paris\r\n"
+                        "Say: one; twox\r\nThanks!\r\nIs this Information Correct (Yes/No/Abort)? N\r\nYour age?41\r\n"),
+              std::string::npos);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(b.answers.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777 & ~0660, 0u);
+}
+
+TEST(Questionnaire, NothingSaved) {
+    struct Case {
+        const char* what;
+        std::deque<std::string> answers;
+        std::string caller_name;
+        int result;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"abort", {"A", "1", "2", "3", "x", "a"}, "JOHN DOE", 0, ""},
+        {"short name", {"A", "1", "2", "3", "y"}, "BOB ", 0, "Abort - Application Data Not Saved"},
+        {"no choice", {"\r"}, "JOHN DOE", 1, ""},
+        {"not a letter", {"/"}, "JOHN DOE", 1, ""},
+        {"missing questionnaire", {"b"}, "JOHN DOE", 1, "Can't Find List B"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QuestionBoard b;
+        b.t->call.caller_name = k.caller_name;
+        ScriptedDialogue caller(k.answers);
+        EXPECT_EQ(b.run(caller), k.result);
+        EXPECT_FALSE(std::filesystem::exists(b.answers));
+        EXPECT_NE(caller.transcript().find(k.said), std::string::npos);
+        EXPECT_FALSE(b.t->stats.new_answers);
+    }
+}
+
+TEST(Questionnaire, AsManyQuestionsAsTheTextHolds) {
+    QuestionBoard b;
+    std::string text;
+    std::deque<std::string> replies{"A"};
+    std::string expected = b.caller_line();
+    for (int k = 1; k <= 40; ++k) {
+        text += "Q" + std::to_string(k) + "?~\r\n";
+        replies.push_back("answer " + std::to_string(k));
+        expected += "Qstn " + std::to_string(k) + ": answer " + std::to_string(k) + "\r\n";
+    }
+    replies.push_back("Y");
+    write_file(b.t.folder.path() / "QUESTA", text);
+    ScriptedDialogue caller(replies);
+    EXPECT_EQ(b.run(caller), 0);
+    EXPECT_EQ(read_file(b.answers), expected);
+
+    // Without any "~" nothing is asked, and "Y" saves the caller line alone.
+    QuestionBoard plain;
+    write_file(plain.t.folder.path() / "QUESTA", "Just a notice.\r\n");
+    ScriptedDialogue reader({"A", "Y"});
+    EXPECT_EQ(plain.run(reader), 0);
+    EXPECT_EQ(read_file(plain.answers), plain.caller_line());
+}
+
+TEST(Questionnaire, AnswerRoomEndsAtColumnSeventy) {
+    QuestionBoard b;
+    write_file(b.t.folder.path() / "QUESTA", "Intro line\r\nName, as it should appear on the list of members: ~");
+    ScriptedDialogue caller({"A", std::string(80, 'n'), "Y"});
+    EXPECT_EQ(b.run(caller), 0);
+    // The prompt is 50 characters: 20 are left on the line.
+    EXPECT_EQ(read_file(b.answers), b.caller_line() + "Qstn 1: " + std::string(20, 'n') + "\r\n");
+}
+
+TEST(Questionnaire, OnlyLettersNameAnAnswersFile) {
+    const std::pair<char, const char*> cases[] = {
+        {'A', "ANSWERSA.BBS"}, {'z', "ANSWERSZ.BBS"}, {'/', nullptr}, {'.', nullptr},
+        {'1', nullptr},        {'[', nullptr},        {'\0', nullptr}, {'\xC1', nullptr},
+    };
+    for (const auto& [key, name] : cases) {
+        SCOPED_TRACE(static_cast<int>(key));
+        auto file = answers_file_name(key);
+        EXPECT_EQ(file.has_value(), name != nullptr);
+        if (name != nullptr && file) {
+            EXPECT_EQ(*file, name);
+        }
+    }
+    ScriptedDialogue sysop({"q", "ab"});
+    EXPECT_EQ(ask_answers_file(sysop), std::optional<std::string>("ANSWERSQ.BBS"));
+    EXPECT_EQ(ask_answers_file(sysop), std::optional<std::string>("ANSWERSA.BBS"));
+    EXPECT_NE(sysop.transcript().find("Which One ('A'...'Z')? q"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zq::bulletins
