@@ -13,6 +13,7 @@
 #include "bulletins/questionnaire.h"
 #include "bulletins/session_screens.h"
 #include "chat/chat_command.h"
+#include "conferences/conferences.h"
 #include "core/logoff.h"
 #include "core/timed_event.h"
 #include "files/archive_listing.h"
@@ -163,11 +164,11 @@ constexpr std::array kCommands = [] {
         MenuCommand{'C', &not_available},      MenuCommand{'D', &download_command},
         MenuCommand{'E', &not_available},      MenuCommand{'F', &files_command},
         MenuCommand{'G', &goodbye_command},    MenuCommand{'H', &help_command},
-        MenuCommand{'I', &install_command},    MenuCommand{'J', &not_available},
+        MenuCommand{'I', &install_command},    MenuCommand{'J', &conferences::join_conference},
         MenuCommand{'K', &not_available},      MenuCommand{'L', &new_files_command},
         MenuCommand{'M', &graphics_command},   MenuCommand{'N', &messages::read_new_mail},
         MenuCommand{'O', &not_available},      MenuCommand{'P', &password_command},
-        MenuCommand{'Q', &not_available},      MenuCommand{'R', &messages::read_command},
+        MenuCommand{'Q', &conferences::quit_conference},      MenuCommand{'R', &messages::read_command},
         MenuCommand{'S', &messages::scan_command},      MenuCommand{'T', &time_command},
         MenuCommand{'U', &upload_command},      MenuCommand{'V', &version_command},
         MenuCommand{'W', &mask_search_command},      MenuCommand{'X', &toggle_expert},

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "conferences/conferences.h"
 #include "files/area_paths.h"
 #include "files/download_dialogue.h"
 #include "files/file_database.h"
@@ -44,9 +45,7 @@ int ask_conference(Node& node, io::CallerDialogue& dialogue) {
         std::int32_t conference = dialogue.ask_number("Which Conference (? to List): ", 20);
         if (conference == 0) return 0;
         if (conference < 0) {
-            for (int k = 1; k <= node.config.conference_count; ++k) {
-                if (node.user.record.member_of(k)) dialogue.put_line(io::format_text("Conference %d", k));
-            }
+            conferences::list_conferences(node.config, dialogue);
             continue;
         }
         if (node.user.record.member_of(conference)) return conference;
