@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <regex>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "bulletins/comments.h"
 #include "platform/share_file.h"
 #include "scripted_dialogue.h"
+#include "test_files.h"
 #include "test_node.h"
 
 namespace zq::bulletins {
@@ -17,15 +17,6 @@ namespace {
 
 using testing::ScriptedDialogue;
 using testing::TestNode;
-
-std::string read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& file, std::string_view content) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(content.size()));
-}
 
 struct CommentBoard {
     TestNode t;
@@ -49,11 +40,11 @@ struct CommentBoard {
 
 TEST(Comments, NewestFirstWithTheHeaderByteForByte) {
     CommentBoard b;
-    write_file(b.comments, "older comment\r\n");
+    testing::write_text(b.comments, "older comment\r\n");
     std::string said = b.leave(CommentReason::Goodbye, {"Nice board", "see you", ""});
 
     EXPECT_EQ(b.header(CommentReason::Goodbye), "Goodbye  -- Comment from JOHN DOE, Time: Wed Dec 23 13:51:59 2026\n\r");
-    EXPECT_EQ(read_file(b.comments), b.header(CommentReason::Goodbye) + "Nice board\r\nsee you\r\nolder comment\r\n");
+    EXPECT_EQ(testing::read_text(b.comments), b.header(CommentReason::Goodbye) + "Nice board\r\nsee you\r\nolder comment\r\n");
     EXPECT_FALSE(std::filesystem::exists(b.temporary));
     EXPECT_NE(said.find("Enter comment to 50 lines-Enter empty line to quit\r\n\r\n 1: Nice board\r\n 2: see you\r\n 3: "),
               std::string::npos);
@@ -66,13 +57,13 @@ TEST(Comments, LineCountsAndAnEmptyComment) {
     // A 5-line reason stops after line 5 even when it is not empty; the sixth answer is never asked.
     std::string said = b.leave(CommentReason::Conference, {"1", "2", "3", "4", "5", "6"});
     EXPECT_EQ(said.find(" 6: "), std::string::npos);
-    EXPECT_EQ(read_file(b.comments), b.header(CommentReason::Conference) + "1\r\n2\r\n3\r\n4\r\n5\r\n");
+    EXPECT_EQ(testing::read_text(b.comments), b.header(CommentReason::Conference) + "1\r\n2\r\n3\r\n4\r\n5\r\n");
 
     // An empty first line writes nothing, not even a header, and leaves the file as it was.
     CommentBoard empty;
-    write_file(empty.comments, "kept\r\n");
+    testing::write_text(empty.comments, "kept\r\n");
     empty.leave(CommentReason::MainMenu, {""});
-    EXPECT_EQ(read_file(empty.comments), "kept\r\n");
+    EXPECT_EQ(testing::read_text(empty.comments), "kept\r\n");
     EXPECT_FALSE(std::filesystem::exists(empty.temporary));
     EXPECT_FALSE(empty.t->stats.new_comments);
 }
@@ -105,7 +96,7 @@ TEST(Comments, WhoMayLeaveOne) {
         EXPECT_EQ(said.find("Enter comment to") != std::string::npos, k.asked);
         EXPECT_EQ(std::filesystem::exists(b.comments), k.asked);
         if (k.asked) {
-            EXPECT_EQ(read_file(b.comments).rfind(comment_reason_text(k.reason), 0), 0u);
+            EXPECT_EQ(testing::read_text(b.comments).rfind(comment_reason_text(k.reason), 0), 0u);
         }
     }
     CommentBoard gone;
@@ -118,16 +109,16 @@ TEST(Comments, WhoMayLeaveOne) {
 TEST(Comments, OlderCommentsAreCutAtTheCap) {
     CommentBoard b;
     std::string old(45'000, 'x');
-    write_file(b.comments, old);
+    testing::write_text(b.comments, old);
     b.leave(CommentReason::MainMenu, {"new", ""});
     const std::string kept = b.header(CommentReason::MainMenu) + "new\r\n" + old.substr(0, 40'000);
-    EXPECT_EQ(read_file(b.comments), kept + "\r\nFILE TRUNCATED HERE\r\n");
+    EXPECT_EQ(testing::read_text(b.comments), kept + "\r\nFILE TRUNCATED HERE\r\n");
 
     // A file of exactly the cap has nothing cut, so no notice.
     CommentBoard whole;
-    write_file(whole.comments, std::string(40'000, 'y'));
+    testing::write_text(whole.comments, std::string(40'000, 'y'));
     whole.leave(CommentReason::MainMenu, {"new", ""});
-    EXPECT_EQ(read_file(whole.comments),
+    EXPECT_EQ(testing::read_text(whole.comments),
               whole.header(CommentReason::MainMenu) + "new\r\n" + std::string(40'000, 'y'));
 }
 
@@ -146,18 +137,18 @@ TEST(Comments, FilesHeldByAnotherNode) {
     }
     {
         // The sysop holds the comments: the new one waits in COMMENTS.TMP ...
-        write_file(b.comments, "old\r\n");
+        testing::write_text(b.comments, "old\r\n");
         auto sysop = platform::share_open(b.comments, held);
         ASSERT_TRUE(sysop.ok());
         first = b.header(CommentReason::MainMenu);
         std::string said = b.leave(CommentReason::MainMenu, {"first", ""});
         EXPECT_NE(said.find("Waiting for File Access...\r\nUnable to Access File-Abort\r\n"), std::string::npos);
-        EXPECT_EQ(read_file(b.temporary), first + "first\r\n");
+        EXPECT_EQ(testing::read_text(b.temporary), first + "first\r\n");
     }
     // ... and goes in front of the next one, which finds the file free. Nothing is lost.
     b.t.clock.advance_ms(60'000);
     b.leave(CommentReason::MainMenu, {"second", ""});
-    EXPECT_EQ(read_file(b.comments), first + "first\r\n" + b.header(CommentReason::MainMenu) + "second\r\nold\r\n");
+    EXPECT_EQ(testing::read_text(b.comments), first + "first\r\n" + b.header(CommentReason::MainMenu) + "second\r\nold\r\n");
     EXPECT_FALSE(std::filesystem::exists(b.temporary));
 }
 
@@ -181,7 +172,7 @@ TEST(Comments, TwoNodesAtOnceLoseNone) {
     // A comment left in COMMENTS.TMP (the old file was held too long) is merged by the next attempt.
     first.leave(CommentReason::MainMenu, {""});
 
-    const std::string all = read_file(first.comments);
+    const std::string all = testing::read_text(first.comments);
     for (const char* tag : {"A", "B"}) {
         for (int i = 0; i < kEach; ++i) {
             const std::string line = "\n\r" + std::string(tag) + std::to_string(i) + "\r\n";

@@ -2,12 +2,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "bulletins/questionnaire.h"
 #include "platform/clock.h"
 #include "scripted_dialogue.h"
+#include "test_files.h"
 #include "test_node.h"
 
 namespace zq::bulletins {
@@ -16,22 +15,13 @@ namespace {
 using testing::ScriptedDialogue;
 using testing::TestNode;
 
-std::string read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& file, std::string_view content) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
 struct QuestionBoard {
     TestNode t;
     std::filesystem::path answers = t.folder.path() / "ANSWERSA.BBS";
 
     QuestionBoard() {
         t->call.caller_name = "JOHN DOE";
-        write_file(t.folder.path() / "QUESTA", "Your age?~\r\nYour city?~\r\nSay: one; two~\r\nThanks!\r\n");
+        testing::write_text(t.folder.path() / "QUESTA", "Your age?~\r\nYour city?~\r\nSay: one; two~\r\nThanks!\r\n");
     }
     int run(ScriptedDialogue& caller) { return answer_questionnaire(*t, caller); }
     std::string caller_line() const {
@@ -42,15 +32,15 @@ struct QuestionBoard {
 
 TEST(Questionnaire, AnswersSavedNewestFirstByteForByte) {
     QuestionBoard b;
-    write_file(b.answers, "earlier answers\r\n");
+    testing::write_text(b.answers, "earlier answers\r\n");
     // A temporary left by a save that died must not leak its bytes (or its looser mode) into the new file.
-    write_file(b.t.folder.path() / "ANSWERSA.TMP", std::string(500, 'z'));
+    testing::write_text(b.t.folder.path() / "ANSWERSA.TMP", std::string(500, 'z'));
     std::filesystem::permissions(b.t.folder.path() / "ANSWERSA.TMP", std::filesystem::perms(0666));
     // "N" asks every question again; the second answers are the ones kept.
     ScriptedDialogue caller({"a", "40", "Paris", "x", "N", "41", "Rome", "one; two", "y"});
     EXPECT_EQ(b.run(caller), 0);
 
-    EXPECT_EQ(read_file(b.answers),
+    EXPECT_EQ(testing::read_text(b.answers),
               b.caller_line() + "Qstn 1: 41\r\nQstn 2: Rome\r\nQstn 3: one; two\r\nearlier answers\r\n");
     EXPECT_FALSE(std::filesystem::exists(b.t.folder.path() / "ANSWERSA.TMP"));
     EXPECT_TRUE(b.t->stats.new_answers);
@@ -102,26 +92,26 @@ TEST(Questionnaire, AsManyQuestionsAsTheTextHolds) {
         expected += "Qstn " + std::to_string(k) + ": answer " + std::to_string(k) + "\r\n";
     }
     replies.push_back("Y");
-    write_file(b.t.folder.path() / "QUESTA", text);
+    testing::write_text(b.t.folder.path() / "QUESTA", text);
     ScriptedDialogue caller(replies);
     EXPECT_EQ(b.run(caller), 0);
-    EXPECT_EQ(read_file(b.answers), expected);
+    EXPECT_EQ(testing::read_text(b.answers), expected);
 
     // Without any "~" nothing is asked, and "Y" saves the caller line alone.
     QuestionBoard plain;
-    write_file(plain.t.folder.path() / "QUESTA", "Just a notice.\r\n");
+    testing::write_text(plain.t.folder.path() / "QUESTA", "Just a notice.\r\n");
     ScriptedDialogue reader({"A", "Y"});
     EXPECT_EQ(plain.run(reader), 0);
-    EXPECT_EQ(read_file(plain.answers), plain.caller_line());
+    EXPECT_EQ(testing::read_text(plain.answers), plain.caller_line());
 }
 
 TEST(Questionnaire, AnswerRoomEndsAtColumnSeventy) {
     QuestionBoard b;
-    write_file(b.t.folder.path() / "QUESTA", "Intro line\r\nName, as it should appear on the list of members: ~");
+    testing::write_text(b.t.folder.path() / "QUESTA", "Intro line\r\nName, as it should appear on the list of members: ~");
     ScriptedDialogue caller({"A", std::string(80, 'n'), "Y"});
     EXPECT_EQ(b.run(caller), 0);
     // The prompt is 50 characters: 20 are left on the line.
-    EXPECT_EQ(read_file(b.answers), b.caller_line() + "Qstn 1: " + std::string(20, 'n') + "\r\n");
+    EXPECT_EQ(testing::read_text(b.answers), b.caller_line() + "Qstn 1: " + std::string(20, 'n') + "\r\n");
 }
 
 TEST(Questionnaire, OnlyLettersNameAnAnswersFile) {

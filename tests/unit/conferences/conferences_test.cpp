@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -10,35 +8,22 @@
 #include "formats/user_record.h"
 #include "io/caller_output.h"
 #include "node/node.h"
+#include "caller_line.h"
 #include "scripted_dialogue.h"
-#include "serial/scripted_line.h"
+#include "test_files.h"
 #include "test_node.h"
 
 namespace zq::conferences {
 namespace {
-
-std::string read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& file, std::string_view content) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(content.size()));
-}
 
 constexpr const char* kEnter = "Depress [Enter]";
 
 // A board with three conferences (2 public, 3 private, 4 from level 8) and Jane Doe on line, on file.
 struct ConferenceBoard {
     testing::TestNode t;
-    serial::ScriptedLine* line;
+    serial::ScriptedLine* line = testing::attach_scripted_line(t);
 
     ConferenceBoard() {
-        auto device = std::make_unique<serial::ScriptedLine>(&t.clock);
-        line = device.get();
-        t->com.device = std::move(device);
-        t->com.port_open = true;
-        t->call.carrier = true;
         t->config.conference_count = 4;
         t->config.conference_mail_section = {0, 12, 13, 14};
         t->config.conference_directory = {0, 22, 23, 24};
@@ -47,9 +32,9 @@ struct ConferenceBoard {
         t->config.section_name[11] = "PILOTS";
         t->config.section_name[12] = "INNER CIRCLE";
         t->config.section_name[13] = "SQUAWK";
-        write_file(t.folder.path() / "CONF", "The conferences\r\n");
-        write_file(t.folder.path() / "CONF2", "Welcome, pilot!\r\n");
-        write_file(t.folder.path() / "CONF3", "Welcome to the circle\r\n");
+        testing::write_text(t.folder.path() / "CONF", "The conferences\r\n");
+        testing::write_text(t.folder.path() / "CONF2", "Welcome, pilot!\r\n");
+        testing::write_text(t.folder.path() / "CONF3", "Welcome to the circle\r\n");
 
         t->call.caller_name = "JANE DOE";
         t->call.caller_level = 5;
@@ -57,12 +42,12 @@ struct ConferenceBoard {
         t->user.record.name.assign("JANE DOE");
         t->user.record.level = 5;
         auto bytes = t->user.record.encode();
-        write_file(users(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        testing::write_text(users(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     std::filesystem::path users() const { return t.folder.path() / "USERS.BBS"; }
     // Conference k's bit in the caller's record on file.
     bool member_on_file(int k) const {
-        std::string record = read_file(users());
+        std::string record = testing::read_text(users());
         return record.size() >= 87 && (static_cast<unsigned char>(record[84 + (k - 1) / 8]) >> ((k - 1) % 8) & 1) != 0;
     }
     // The caller answers each prompt in turn once it has been sent.
@@ -87,10 +72,10 @@ TEST(Conferences, JoinAPublicConference) {
     EXPECT_TRUE(b.t->user.record.member_of(2));
 
     // Joining again shows the welcome again and changes nothing.
-    std::string before = read_file(b.users());
+    std::string before = testing::read_text(b.users());
     std::string again = b.run(&join_conference, {{"Join? ", "2\r"}, {kEnter, "\r"}, {kEnter, "\r"}});
     EXPECT_NE(again.find("Welcome, pilot!"), std::string::npos) << again << "|" << b.t->call.connected();
-    EXPECT_EQ(read_file(b.users()).substr(84, 3), before.substr(84, 3));
+    EXPECT_EQ(testing::read_text(b.users()).substr(84, 3), before.substr(84, 3));
 
     // Quitting clears the bit; quitting a conference one is not in says the same.
     EXPECT_NE(b.run(&quit_conference, {{"Quit? ", "2\r"}}).find("Conference You Wish to Quit? 2\r\nOK-Removed from Conference"),
@@ -113,7 +98,7 @@ TEST(Conferences, APrivateConferenceIsRequestedInAComment) {
               std::string::npos);
     EXPECT_EQ(said.find("Welcome to the circle"), std::string::npos);
     EXPECT_FALSE(b.member_on_file(3));
-    std::string comments = read_file(b.t.folder.path() / "COMMENTS.BBS");
+    std::string comments = testing::read_text(b.t.folder.path() / "COMMENTS.BBS");
     EXPECT_EQ(comments.rfind("Conference  -- Comment from JANE DOE, Time: ", 0), 0u);
     EXPECT_NE(comments.find("\n\rplease let me in\r\n"), std::string::npos);
 
@@ -137,9 +122,9 @@ TEST(Conferences, RefusalsAndEndings) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.typed);
         ConferenceBoard b;
-        std::string before = read_file(b.users());
+        std::string before = testing::read_text(b.users());
         EXPECT_NE(b.run(&join_conference, {{"Join? ", k.typed}, {kEnter, "\r"}}).find(k.said), std::string::npos);
-        EXPECT_EQ(read_file(b.users()), before);
+        EXPECT_EQ(testing::read_text(b.users()), before);
     }
 
     ConferenceBoard none;

@@ -132,9 +132,7 @@ TEST(Registration, AFieldThatRunsOutOffersACommentAndDisconnects) {
     EXPECT_FALSE(register_caller(*b, RegistrationMode::Full));
     std::string comments = b.read(b.path("COMMENTS.BBS"));
     EXPECT_THAT(comments, ::testing::StartsWith("Caller Data  -- Comment from "));
-    EXPECT_THAT(comments, ::testing::HasSubstr("
-no city of two letters?
-"));
+    EXPECT_THAT(comments, ::testing::HasSubstr("\n\rno city of two letters?\r\n"));
     EXPECT_THAT(b.line->output(),
                 ::testing::HasSubstr("You Seem to be Having Difficulty Entering What the System Expects."));
     EXPECT_FALSE(b->call.connected());
