@@ -1,4 +1,4 @@
-"""A node that answers callers on a raw TCP line of its own and waits for the next one after each
+"""A node that answers callers on a raw TCP (or telnet) line of its own and waits for the next one after each
 call, with the sysop's keys on a pipe and its screen in a file."""
 import os
 import subprocess
@@ -11,15 +11,16 @@ BANNER = "ZQ-BBS: Waiting for Call"
 
 
 class ListeningNode:
-    def __init__(self, lines, port_number=2, config="ZQ-BBS.CFG", board=None):
+    def __init__(self, lines, port_number=2, config="ZQ-BBS.CFG", board=None, line="raw"):
         self.board = board or Board(write_config=False)
+        self.telnet = line == "telnet"
         self.board.write_config({"modem_port": str(port_number), **lines}, config)
         self.port = free_port()
         self.screen = self.board.path(f"screen-{config}.bin")
         self.process = subprocess.Popen(
             [program("zq-bbs"), config], cwd=self.board.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
-            env=self.board.env(**{f"ZQBBS_COM{port_number}": f"raw:127.0.0.1:{self.port}"}, ZQBBS_SCREEN=self.screen))
+            env=self.board.env(**{f"ZQBBS_COM{port_number}": f"{line}:127.0.0.1:{self.port}"}, ZQBBS_SCREEN=self.screen))
 
     def rows(self):
         return screen_rows(self.screen) or [""] * 25
@@ -36,7 +37,7 @@ class ListeningNode:
         the last call) tries again."""
         deadline = time.monotonic() + timeout
         while True:
-            line = SocketCaller(self.port)
+            line = SocketCaller(self.port, telnet=self.telnet)
             try:
                 if line.wait_for_text(GRAPHICS, "BUSY", timeout=max(0.0, deadline - time.monotonic())) == 0:
                     return line
