@@ -31,6 +31,7 @@ namespace zq::files {
 namespace {
 
 constexpr std::int64_t kDescriptionRetryMs = 4000;
+constexpr int kMaxReopens = 8;
 constexpr std::string_view kPreviewIndent = "                         ";
 
 bool joined_any_conference(Node& node) {
@@ -60,7 +61,20 @@ std::uint64_t free_bytes(const std::filesystem::path& folder) {
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-// The new file in FILES1.BBS, when that database exists.
+void credit_upload_time(Node& node, const TransferOutcome& outcome) {
+    std::int64_t duration = outcome.seconds;
+    node.call.time_allowance += duration;
+    int divisor = node.config.upload_bonus_divisor;
+    if (divisor != 0 && outcome.start_time != 0 && outcome.end_time != 0) {
+        std::int64_t extra = duration + duration / divisor;
+        node.call.time_allowance += extra;
+        std::uint64_t bonus = node.user.record.bonus_today + static_cast<std::uint64_t>(extra);
+        node.user.record.bonus_today = static_cast<std::uint32_t>(std::min<std::uint64_t>(bonus, 0xFFFFFFFFu));
+    }
+}
+
+}  // namespace
+
 void append_upload_to_database(Node& node, const std::filesystem::path& path, std::string_view name) {
     core::log_event(node, "received " + std::string(name));
     auto directory = checked_dos_directory(node.config.upload_path);
@@ -76,20 +90,6 @@ void append_upload_to_database(Node& node, const std::filesystem::path& path, st
     (void)append_to_database(node.paths.to_host(node.config.bbs_path, database_file_name(download_area_label(1))),
                              *directory, record);
 }
-
-void credit_upload_time(Node& node, const TransferOutcome& outcome) {
-    std::int64_t duration = outcome.seconds;
-    node.call.time_allowance += duration;
-    int divisor = node.config.upload_bonus_divisor;
-    if (divisor != 0 && outcome.start_time != 0 && outcome.end_time != 0) {
-        std::int64_t extra = duration + duration / divisor;
-        node.call.time_allowance += extra;
-        std::uint64_t bonus = node.user.record.bonus_today + static_cast<std::uint64_t>(extra);
-        node.user.record.bonus_today = static_cast<std::uint32_t>(std::min<std::uint64_t>(bonus, 0xFFFFFFFFu));
-    }
-}
-
-}  // namespace
 
 formats::UploadDescription enter_upload_description(Node& node, io::CallerDialogue& dialogue, std::string_view name) {
     formats::UploadDescription record;
@@ -127,9 +127,12 @@ int store_upload_description(Node& node, io::CallerDialogue& dialogue, const for
     dialogue.put_line("Upload Successful-Thank you");
     std::filesystem::path path = node.paths.to_host(node.config.bbs_path, "UPLOADS.DSC");
     bool told = false;
-    for (;;) {
+    for (int reopens = 0;;) {
         auto file = platform::share_open(path, {platform::Access::ReadWrite, platform::Share::DenyAll,
                                                 platform::Create::IfMissing});
+        // The sysop's review replaces the file by rename: an open that reached the old one just
+        // before would append to a file nobody reads again.
+        if (file && !platform::still_named(*file, path) && ++reopens < kMaxReopens) continue;
         if (file) {
             auto end = file->seek(0, platform::Origin::End);
             auto bytes = record.encode();

@@ -24,4 +24,7 @@ formats::UploadDescription enter_upload_description(Node& node, io::CallerDialog
 // file hidden. 0, or the DOS error that ended the attempt.
 int store_upload_description(Node& node, io::CallerDialogue& dialogue, const formats::UploadDescription& record);
 
+// Adds the file at path (in the upload directory) to FILES1.BBS, when that database exists.
+void append_upload_to_database(Node& node, const std::filesystem::path& path, std::string_view name);
+
 }  // namespace zq::files

@@ -281,6 +281,12 @@ Result<ShareFile, int> share_open(const std::filesystem::path& path, OpenMode mo
     }
 }
 
+bool still_named(const ShareFile& file, const std::filesystem::path& path) {
+    struct stat held {}, named {};
+    if (::fstat(file.fd(), &held) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 int replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> data, mode_t perms) {
     std::filesystem::path target = path;
     struct stat link_info {};

@@ -76,6 +76,9 @@ private:
 // directory on the way 3.
 Result<ShareFile, int> share_open(const std::filesystem::path& path, OpenMode mode, mode_t perms = 0660);
 
+// True while the open file is still the one that path names (not replaced by a rename since).
+bool still_named(const ShareFile& file, const std::filesystem::path& path);
+
 // Replaces path by data: write to a temporary beside it, fsync, rename over, fsync the directory.
 // 0 or a DOS error; on an error the old file is untouched and no temporary is left. A path that is
 // a symbolic link has its target replaced. No sharing check is made: callers that need one hold

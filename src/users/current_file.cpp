@@ -1,7 +1,5 @@
 #include "users/current_file.h"
 
-#include <sys/stat.h>
-
 #include "io/shared_access.h"
 #include "node/node.h"
 
@@ -11,12 +9,6 @@ namespace {
 // A file system that numbers files oddly must not keep a node here for ever.
 constexpr int kMaxReopens = 8;
 
-bool still_named(const platform::ShareFile& file, const std::filesystem::path& path) {
-    struct stat held {}, named {};
-    if (::fstat(file.fd(), &held) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
 }  // namespace
 
 Result<platform::ShareFile, int> open_current(Node& node, std::string_view directory, std::string_view name,
@@ -24,7 +16,7 @@ Result<platform::ShareFile, int> open_current(Node& node, std::string_view direc
     std::filesystem::path path = node.paths.to_host(directory, name);
     for (int attempt = 0;; ++attempt) {
         auto file = io::open_shared_waiting(node, directory, name, mode);
-        if (!file || attempt == kMaxReopens || still_named(*file, path)) return file;
+        if (!file || attempt == kMaxReopens || platform::still_named(*file, path)) return file;
     }
 }
 
