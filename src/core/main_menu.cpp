@@ -32,6 +32,7 @@
 #include "node/communications_area.h"
 #include "node/node.h"
 #include "stats/statistics_menu.h"
+#include "sysop/sysop_menu.h"
 #include "users/new_caller.h"
 #include "users/user_file.h"
 #include "users/user_log.h"
@@ -146,7 +147,11 @@ void sysop_in_command(Node& node) {
 
 void sysop_menu_command(Node& node) {
     if (node.call.caller_level < kAssistantSysopLevel) return io::put_line(node, "Invalid Request");
-    not_available(node);
+    io::NodeDialogue dialogue(node);
+    // G there leaves at once, whatever the file databases say.
+    if (sysop::sysop_menu(node, dialogue) != sysop::SysopMenuEnd::Goodbye) return;
+    node.session.directory_mismatch = false;
+    logoff(node);
 }
 
 // Sorted by key, so the dispatch is a binary search.

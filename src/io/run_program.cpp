@@ -46,7 +46,7 @@ int wait_for_child(Node& node, pid_t pid) {
     return status;
 }
 
-int run(Node& node, const std::vector<std::string>& arguments) {
+int run(Node& node, const std::vector<std::string>& arguments, ChildOutput output) {
     if (arguments.empty() || arguments[0].empty()) return -1;
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -62,6 +62,12 @@ int run(Node& node, const std::vector<std::string>& arguments) {
     pid_t pid = ::fork();
     if (pid == 0) {
         platform::reset_signals_for_child();
+        if (output == ChildOutput::Discarded) {
+            int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            if (nothing >= 0) {
+                for (int fd : {0, 1, 2}) ::dup2(nothing, fd);
+            }
+        }
         ::execvp(argv[0], argv.data());
         int error = errno;
         (void)::write(report[1], &error, sizeof error);
@@ -91,10 +97,12 @@ int run(Node& node, const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-int run_program(Node& node, const std::vector<std::string>& arguments) { return run(node, arguments); }
+int run_program(Node& node, const std::vector<std::string>& arguments, ChildOutput output) {
+    return run(node, arguments, output);
+}
 
 int run_command_line(Node& node, std::string_view command_line) {
-    return run(node, {"/bin/sh", "-c", std::string(command_line)});
+    return run(node, {"/bin/sh", "-c", std::string(command_line)}, ChildOutput::Console);
 }
 
 namespace {

@@ -13,10 +13,13 @@ struct Node;
 
 namespace zq::io {
 
+// Where the child's standard input, output and error go: the node's own, or nowhere.
+enum class ChildOutput { Console, Discarded };
+
 // Runs arguments[0] (looked up on PATH when it has no "/") with the given arguments, never
 // through a shell. The program's exit status, 128 + the signal that ended it, or -1 when it
 // could not be run at all.
-int run_program(Node& node, const std::vector<std::string>& arguments);
+int run_program(Node& node, const std::vector<std::string>& arguments, ChildOutput output = ChildOutput::Console);
 
 // Runs a command line the sysop typed or configured, through /bin/sh -c; as run_program.
 int run_command_line(Node& node, std::string_view command_line);
