@@ -1,13 +1,16 @@
 #include "editor/full_screen_editor.h"
 
+#include <algorithm>
 #include <string>
 
 #include "editor/editor_keys.h"
 #include "editor/editor_model.h"
 #include "editor/quote_text.h"
 #include "io/caller_input.h"
+#include "io/caller_log.h"
 #include "io/caller_output.h"
 #include "io/colour.h"
+#include "io/text_format.h"
 #include "node/console_text.h"
 #include "node/node.h"
 
@@ -16,6 +19,10 @@ namespace zq::editor {
 namespace {
 
 constexpr std::string_view kClearScreen = "\x1b[2J";
+// Writing a message takes thought: the editor never times out sooner than this.
+constexpr int kMinimumIdleSeconds = 90;
+// The caller-log code of a caller who left the editor idle until the call ended.
+constexpr char kLogTimeOut = 'T';
 
 // The caller's terminal, and the local screen's mirror of rows 1-19. The editor is offered to
 // callers who said they use ANSI, so it draws whatever the caller's settings say.
@@ -41,8 +48,11 @@ private:
     Node& node_;
 };
 
-EditorOutcome outcome_of(io::ScreenKeyStatus status) {
-    return status == io::ScreenKeyStatus::TimedOut ? EditorOutcome::TimedOut : EditorOutcome::Disconnected;
+EditorOutcome outcome_of(Node& node, io::ScreenKeyStatus status) {
+    if (status != io::ScreenKeyStatus::TimedOut) return EditorOutcome::Disconnected;
+    int idle_seconds = std::max<int>(node.config.max_idle_seconds, kMinimumIdleSeconds);
+    io::comlog_write(node, kLogTimeOut, io::format_text("Time Out-No Activity for %d seconds-Disconnect", idle_seconds));
+    return EditorOutcome::TimedOut;
 }
 
 // One key of the editor: the ^K and ^Q pairs and the caller's escape sequences assembled, the
@@ -58,7 +68,7 @@ KeyRead feed(KeyDecoder& decoder, std::uint16_t code) {
 }
 
 KeyRead read_key(Node& node, KeyDecoder& decoder) {
-    io::ScreenKey typed = io::get_screen_key(node, io::KeyMode::Wait);
+    io::ScreenKey typed = io::get_screen_key(node, io::KeyMode::Wait, kMinimumIdleSeconds);
     if (typed.status != io::ScreenKeyStatus::Key) return {std::nullopt, typed.status};
     KeyRead read = feed(decoder, typed.code);
     while (!read.key && decoder.in_sequence()) {
@@ -88,8 +98,8 @@ void show_note(Node& node) {
 EditorOutcome run(Node& node, EditorModel& model, std::vector<std::string>& lines) {
     NodeView view(node);
     show_note(node);
-    io::ScreenKey answer = io::get_screen_key(node, io::KeyMode::Wait);
-    if (answer.status != io::ScreenKeyStatus::Key) return outcome_of(answer.status);
+    io::ScreenKey answer = io::get_screen_key(node, io::KeyMode::Wait, kMinimumIdleSeconds);
+    if (answer.status != io::ScreenKeyStatus::Key) return outcome_of(node, answer.status);
 
     view.colour(EditorColour::Summary);
     io::put_text(node, kClearScreen);
@@ -100,7 +110,7 @@ EditorOutcome run(Node& node, EditorModel& model, std::vector<std::string>& line
         KeyRead read = read_key(node, decoder);
         if (read.status != io::ScreenKeyStatus::Key) {
             lines = model.saved_lines();
-            return outcome_of(read.status);
+            return outcome_of(node, read.status);
         }
         if (!read.key) continue;
         switch (model.press(*read.key, view)) {

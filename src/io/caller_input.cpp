@@ -161,7 +161,8 @@ enum class Extended { Skip, Return };
 
 // The wait behind get_key and get_screen_key: the sysop's keyboard first, then the line, with
 // the idle bell and the time-out. Nullopt only in no-wait mode with nothing waiting.
-std::optional<std::uint16_t> wait_key(Node& node, KeyMode mode, Extended extended, bool& timed_out) {
+std::optional<std::uint16_t> wait_key(Node& node, KeyMode mode, Extended extended, int minimum_idle_seconds,
+                                      bool& timed_out) {
     TerminalState& term = node.term;
     flush_output(node);
     // A short prompt after this wait does not look for listing keys, so what the caller types
@@ -169,6 +170,7 @@ std::optional<std::uint16_t> wait_key(Node& node, KeyMode mode, Extended extende
     term.key_check_countdown = static_cast<int>(kLineChunk);
 
     int idle_seconds = node.config.max_idle_seconds < 1 ? 90 : node.config.max_idle_seconds;
+    idle_seconds = std::max(idle_seconds, minimum_idle_seconds);
     const std::int64_t start = node.clock.monotonic_ms();
     const std::int64_t bell_at = start + (static_cast<std::int64_t>(idle_seconds) - 30) * 1000;
     const std::int64_t time_out_at = start + static_cast<std::int64_t>(idle_seconds) * 1000;
@@ -222,7 +224,7 @@ std::optional<std::uint16_t> wait_key(Node& node, KeyMode mode, Extended extende
 std::uint8_t get_key(Node& node, KeyMode mode) {
     TerminalState& term = node.term;
     bool timed_out = false;
-    auto key = wait_key(node, mode, Extended::Skip, timed_out);
+    auto key = wait_key(node, mode, Extended::Skip, 0, timed_out);
     if (!key) return 0;
     auto result = static_cast<std::uint8_t>(*key);
     if (result == kDelete && !term.raw_input) result = term.backspace_char;
@@ -238,7 +240,7 @@ std::uint8_t get_key(Node& node, KeyMode mode) {
     return result;
 }
 
-ScreenKey get_screen_key(Node& node, KeyMode mode) {
+ScreenKey get_screen_key(Node& node, KeyMode mode, int minimum_idle_seconds) {
     TerminalState& term = node.term;
     ScreenKey result;
     if (!caller_connected(node)) {
@@ -250,7 +252,7 @@ ScreenKey get_screen_key(Node& node, KeyMode mode) {
     term.raw_input = true;
     node.console.extended_keys_wanted = true;
     bool timed_out = false;
-    auto key = wait_key(node, mode, Extended::Return, timed_out);
+    auto key = wait_key(node, mode, Extended::Return, minimum_idle_seconds, timed_out);
     term.raw_input = raw;
     node.console.extended_keys_wanted = extended_wanted;
     if (timed_out) {

@@ -25,13 +25,14 @@ std::uint8_t get_key(Node& node, KeyMode mode);
 // A key for a full-screen view: every byte from the line as it came (no cursor-key decoding, DEL
 // kept), and the sysop's extended keys as the console gives them (0 low, scan code high), which
 // the view hands on to the hot keys when it has no use for them. Idle bell and time-out as in
-// get_key; once the caller is gone no key is read.
+// get_key, the idle limit raised to minimum_idle_seconds when it is shorter; once the caller is
+// gone no key is read.
 enum class ScreenKeyStatus { None, Key, TimedOut, Gone };
 struct ScreenKey {
     ScreenKeyStatus status = ScreenKeyStatus::None;   // None: no-wait mode and nothing waiting
     std::uint16_t code = 0;
 };
-ScreenKey get_screen_key(Node& node, KeyMode mode);
+ScreenKey get_screen_key(Node& node, KeyMode mode, int minimum_idle_seconds = 0);
 
 // The line editor. The buffer starts empty; the line ends with Enter, with a blank typed from
 // column 71 on, or at column 79 (TerminalState::wrapped is then set).

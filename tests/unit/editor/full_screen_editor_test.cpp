@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "caller_line.h"
+#include "io/caller_log.h"
 #include "platform/key_decoder.h"
+#include "test_files.h"
 #include "text_matchers.h"
 
 namespace zq::editor {
@@ -58,12 +60,17 @@ TEST(FullScreenEdit, AbandonAndTimeOut) {
         EXPECT_EQ(edit(c, lines), EditorOutcome::Abandon);
     }
     {
+        // The editor allows at least 90 seconds whatever the configuration says, and logs the end.
         CallerLine c;
+        c->config.max_idle_seconds = 60;
         c.line->reply_to("Depress [Enter]", "\r");
         Lines lines;
+        std::int64_t start = c.t.clock.monotonic_ms();
         EXPECT_EQ(edit(c, lines), EditorOutcome::TimedOut);
-        EXPECT_THAT(c.line->output(), HasSubstr("Time Out-No Activity for 180 seconds-Disconnect"));
+        EXPECT_EQ(c.t.clock.monotonic_ms() - start, 90'000);
+        EXPECT_THAT(c.line->output(), HasSubstr("\a\r\nTime Out-No Activity for 90 seconds-Disconnect"));
         EXPECT_FALSE(c->call.connected());
+        EXPECT_THAT(testing::read_text(io::caller_log_path(*c)), HasSubstr(" T Time Out-No Activity for 90 seconds"));
     }
 }
 
