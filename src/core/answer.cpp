@@ -117,6 +117,8 @@ void detect_rate_by_keys(Node& node) {
 void greet_caller(Node& node, bool local_logon, char door_graphics) {
     io::TerminalState& term = node.term;
     if (!node.call.resumed_call) {
+        const int port = node.config.modem_port;
+        serial::com_set_utf8(node, port >= 1 && port <= 8 && node.host.utf8[static_cast<std::size_t>(port)]);
         if (!node.config.front_end_mode) node.clock.sleep_ms(1800);
         serial::com_flush_output(node);
         serial::com_purge_input(node);
@@ -134,7 +136,10 @@ void greet_caller(Node& node, bool local_logon, char door_graphics) {
         serial::com_flush_output(node);
         term.stacked_input.clear();
         if (answer == 'C') term.plain_characters = true;
-        if (answer == 'Y') {
+        // Not offered in the question's text: a caller whose terminal speaks UTF-8 answers U
+        // for graphics with the board's characters as Unicode.
+        if (answer == 'U') serial::com_set_utf8(node, true);
+        if (answer == 'Y' || answer == 'U') {
             term.ansi_on = true;
             io::set_colour(node, io::kColourMenu);
         }

@@ -169,7 +169,7 @@ void start_node(Node& node, const std::vector<std::string>& args) {
             std::snprintf(text, sizeof text, "ZQBBS_COM%d: ", node.config.modem_port);
             exit_fatal(node, text + line.error() + "\n", ExitCode::SerialFailure);
         }
-        node.com.device = std::move(*line);
+        serial::com_install_line(node, std::move(*line));
     }
     serial::com_open(node, node.config.max_baud_rate, 'N', 8, 1);
     serial::com_enable(node);

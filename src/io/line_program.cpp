@@ -212,6 +212,8 @@ std::vector<std::string> split_command_words(std::string_view command) {
 }
 
 LineProgramResult run_on_line(Node& node, const LineProgram& program) {
+    // The program speaks to the caller's terminal itself, in whatever character set.
+    serial::RawLine raw(node);
     LineProgramResult failed;
     if (program.arguments.empty() || program.arguments[0].empty()) return failed;
     flush_output(node);

@@ -252,4 +252,24 @@ void com_send_break(Node& node) {
 
 int com_poll_fd(Node& node) { return disabled(node) ? -1 : device(node).poll_fd(); }
 
+void com_install_line(Node& node, std::unique_ptr<LineDevice> line) {
+    auto charset = std::make_unique<CharsetLine>(std::move(line));
+    node.com.charset = charset.get();
+    node.com.device = std::move(charset);
+}
+
+void com_set_utf8(Node& node, bool utf8) {
+    if (node.com.charset) node.com.charset->set_utf8(utf8);
+}
+
+bool com_utf8(const Node& node) { return node.com.charset && node.com.charset->utf8(); }
+
+RawLine::RawLine(Node& node) : charset_(node.com.charset) {
+    if (charset_) charset_->hold_raw();
+}
+
+RawLine::~RawLine() {
+    if (charset_) charset_->release_raw();
+}
+
 }  // namespace zq::serial

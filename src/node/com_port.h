@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "serial/charset_line.h"
 #include "serial/line_device.h"
 #include "serial/uart_model.h"
 #include "serial/uart_programming.h"
@@ -20,6 +21,8 @@ namespace zq::serial {
 
 struct ComPort {
     std::unique_ptr<LineDevice> device = std::make_unique<NoLine>();
+    // The caller's character set in front of the line (part of device), once a line is set up.
+    CharsetLine* charset = nullptr;
     // Filled only as far as readers ask (plus one byte of look-ahead): bytes nobody asked for
     // stay in the device.
     ReceiveRing ring;
@@ -67,5 +70,23 @@ void com_drain_output(Node& node);
 void com_send_break(Node& node);
 // The descriptor that wait loops poll for line input, or -1.
 int com_poll_fd(Node& node);
+
+// Puts the charset line in front of the device (at start-up, once the line is made).
+void com_install_line(Node& node, std::unique_ptr<LineDevice> line);
+// The caller's terminal speaks UTF-8 (true) or CP437: set for each call.
+void com_set_utf8(Node& node, bool utf8);
+bool com_utf8(const Node& node);
+
+// Bytes pass unchanged for as long as this lives: file transfers and programs on the line.
+class RawLine {
+public:
+    explicit RawLine(Node& node);
+    ~RawLine();
+    RawLine(const RawLine&) = delete;
+    RawLine& operator=(const RawLine&) = delete;
+
+private:
+    CharsetLine* charset_;
+};
 
 }  // namespace zq::serial

@@ -27,6 +27,8 @@ HostSettings HostSettings::read(const std::filesystem::path& start_directory,
     for (int n = 1; n <= 8; ++n) {
         auto value = lookup("ZQBBS_COM" + std::to_string(n));
         s.com[n] = value && !value->empty() ? *value : "telnet:127.0.0.1:" + std::to_string(2321 + n);
+        auto charset = lookup("ZQBBS_CHARSET" + std::to_string(n));
+        s.utf8[n] = charset && (equal_ignoring_case(*charset, "utf8") || equal_ignoring_case(*charset, "utf-8"));
     }
     for (int n = 1; n <= 3; ++n) {
         auto value = lookup("ZQBBS_LPT" + std::to_string(n));

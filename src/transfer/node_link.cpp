@@ -9,7 +9,8 @@ namespace {
 
 class NodeLine final : public TransferLine {
 public:
-    explicit NodeLine(Node& node) : node_(node) {}
+    // A transfer's bytes are binary: the caller's character set stays out of them.
+    explicit NodeLine(Node& node) : node_(node), raw_(node) {}
 
     std::size_t receive(std::span<std::uint8_t> out) override { return serial::com_receive(node_, out); }
     void send(std::span<const std::uint8_t> bytes) override { serial::com_send(node_, bytes); }
@@ -22,6 +23,7 @@ public:
 
 private:
     Node& node_;
+    serial::RawLine raw_;
 };
 
 }  // namespace
