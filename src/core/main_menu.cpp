@@ -13,6 +13,7 @@
 #include "bulletins/questionnaire.h"
 #include "bulletins/session_screens.h"
 #include "chat/chat_command.h"
+#include "chat/sysop_page.h"
 #include "conferences/conferences.h"
 #include "core/logoff.h"
 #include "core/timed_event.h"
@@ -166,7 +167,7 @@ constexpr std::array kCommands = [] {
         MenuCommand{'8', &printer_command},    MenuCommand{'9', &sysop_in_command},
         MenuCommand{'?', &menu_once_command},  MenuCommand{'@', &chat::chat_command},
         MenuCommand{'A', &questionnaire_command}, MenuCommand{'B', &bulletins_command},
-        MenuCommand{'C', &not_available},      MenuCommand{'D', &download_command},
+        MenuCommand{'C', &chat::page_sysop},   MenuCommand{'D', &download_command},
         MenuCommand{'E', &not_available},      MenuCommand{'F', &files_command},
         MenuCommand{'G', &goodbye_command},    MenuCommand{'H', &help_command},
         MenuCommand{'I', &install_command},    MenuCommand{'J', &conferences::join_conference},

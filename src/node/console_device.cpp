@@ -36,6 +36,10 @@ void console_refresh(Node& node) {
     if (device.screen_file) device.screen_file->sync(node.screen);
 }
 
+void console_bell(Node& node) {
+    if (node.console_device.renderer) node.console_device.renderer->bell();
+}
+
 void console_suspend(Node& node) {
     if (node.console_device.renderer) node.console_device.renderer->suspend();
 }

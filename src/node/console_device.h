@@ -25,6 +25,8 @@ struct ConsoleDevice {
 void console_open(Node& node);
 // Brings the terminal and the screen file up to date with the screen buffer.
 void console_refresh(Node& node);
+// Sounds the bell of the sysop's terminal (nothing when headless): the PC speaker's stand-in.
+void console_bell(Node& node);
 // Hands the terminal to a child program and takes it back afterwards.
 void console_suspend(Node& node);
 void console_resume(Node& node);

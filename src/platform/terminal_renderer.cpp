@@ -103,6 +103,12 @@ void TerminalRenderer::suspend() {
     suspended_ = true;
 }
 
+void TerminalRenderer::bell() {
+    if (!active()) return;
+    set_term(terminal_);
+    beep();
+}
+
 void TerminalRenderer::resume() {
     if (terminal_ == nullptr || !suspended_) return;
     set_term(terminal_);

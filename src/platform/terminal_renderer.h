@@ -47,6 +47,9 @@ public:
     void resume();
     bool active() const { return terminal_ != nullptr && !suspended_; }
 
+    // The terminal's bell (the console has no speaker of its own).
+    void bell();
+
     // Sends what changed since the last draw; nothing when the buffer's version is the same.
     void draw(const ScreenBuffer& screen);
 

@@ -199,5 +199,56 @@ class InternodeChat(unittest.TestCase):
         bob.close()
 
 
+class SysopPage(unittest.TestCase):
+    """The caller pages the sysop with C; the sysop at the console (keys on stdin, the screen in
+    ZQBBS_SCREEN) answers with Enter, or stops the page with Ctrl-C."""
+
+    def setUp(self):
+        self.board = Board(write_config=False)
+        LINES.update({"sysop_in_default": "Y"})
+        self.node = TelnetNode(self.board, 2)
+        self.assertTrue(self.node.wait_until_waiting(), "the node never reached its waiting screen")
+
+    def tearDown(self):
+        self.node.stop()
+        self.board.cleanup()
+        LINES.pop("sysop_in_default")
+
+    def test_answered_then_unanswered_page(self):
+        caller = log_on(self.node, "dan cole")
+        # With the keyboard off (Home), Enter still answers the page and the sysop can type.
+        self.node.press(b"\x1b[H")
+        self.assertTrue(wait_for(lambda: any("KeyBoard:  Off" in row for row in self.node.rows()[19:]), timeout=10))
+        caller.send("c\r")
+        caller.expect_exact("Paging Sysop. Please Wait...")
+        caller.expect_exact(".")
+        self.node.press(b"\r")
+        caller.expect_exact("Sysop Online.")
+        rows = wait_for(lambda: (r := self.node.rows()) and r[9] == "\xcd" * 80 and r, timeout=10)
+        self.assertTrue(rows, "no divider on row 9")
+        with open(self.node.screen, "rb") as f:
+            self.assertEqual(f.read()[(9 * 80) * 2 + 1], 0x0E, "the divider is yellow on black")
+
+        # The sysop types on the keyboard and the caller sees it; the caller's line shows in the
+        # caller's half of the screen.
+        self.node.press(b"hello from the sysop\r")
+        caller.expect_exact("hello from the sysop")
+        caller.send("thanks sysop\r")
+        self.assertTrue(wait_for(lambda: any("thanks sysop" in row for row in self.node.rows()[0:9]), timeout=10))
+        self.node.press(b"//quit")
+        caller.expect_exact("> ")
+
+        # Ctrl-C at the console ends the page unanswered: the siren, then the offer of a comment.
+        caller.send("c\r")
+        caller.expect_exact("Paging Sysop. Please Wait...")
+        caller.expect_exact(".")
+        self.node.press(b"\x03")
+        caller.expect_exact("Sysop is Not Available", timeout=40)
+        caller.expect_exact("Do You Wish to Leave a Comment (y/N)? ")
+        caller.send("n\r")
+        caller.expect_exact("> ")
+        caller.close()
+
+
 if __name__ == "__main__":
     unittest.main()
