@@ -5,10 +5,10 @@
 #include <array>
 
 #include "bulletins/caller_status.h"
+#include "bulletins/comments.h"
 #include "io/ask.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
-#include "io/not_available.h"
 #include "node/console_device.h"
 #include "node/console_poll.h"
 #include "node/console_text.h"
@@ -103,7 +103,7 @@ void open_chat(Node& node) {
 void sysop_not_available(Node& node) {
     io::put_text(node, "\r\nSysop is Not Available\r\n");
     if (node.config.allow_comments && io::ask_yes_no(node, "Do You Wish to Leave a Comment (y/N)? ") == 'Y')
-        io::comment_to_sysop(node);
+        bulletins::leave_comment(node, bulletins::CommentReason::Chat);
 }
 
 void page_sysop(Node& node) {

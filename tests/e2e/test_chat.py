@@ -245,8 +245,18 @@ class SysopPage(unittest.TestCase):
         self.node.press(b"\x03")
         caller.expect_exact("Sysop is Not Available", timeout=40)
         caller.expect_exact("Do You Wish to Leave a Comment (y/N)? ")
-        caller.send("n\r")
+        caller.send("y\r")
+        caller.expect_exact("Enter comment to 50 lines-Enter empty line to quit")
+        caller.expect_exact(" 1: ")
+        caller.send("call me back please\r")
+        caller.expect_exact(" 2: ")
+        caller.send("\r")
+        caller.expect_exact("Saving Comment...")
         caller.expect_exact("> ")
+        with open(self.board.path("drive_c", "ZQ-BBS", "COMMENTS.BBS"), "rb") as f:
+            comments = f.read()
+        self.assertIn(b"Chat ", comments)
+        self.assertIn(b"call me back please", comments)
         caller.close()
 
 
