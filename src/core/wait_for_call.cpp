@@ -309,6 +309,7 @@ Answered wait_once(Node& node) {
     if (node.comm_area) node.comm_area->clear_node(node.config.modem_port);
     node.chat.poll_running = false;
     node.user.record = {};
+    node.user.level_on_file.reset();
 
     IdleEnd end = idle_loop(node);
     if (end == IdleEnd::Restart) return Answered::Again;

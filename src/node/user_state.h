@@ -6,6 +6,7 @@
 // up during a call never changes what is saved for this one.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "formats/user_record.h"
@@ -21,6 +22,10 @@ struct UserState {
     // written back only for a caller who has one, so a caller who never got past the password
     // question cannot change the record.
     std::size_t password_length = 0;
+    // The access level the caller's record held when this call last read or wrote it; empty
+    // while the caller has no record. A level on file that differs from it was set by the sysop
+    // on another node during the call.
+    std::optional<std::uint8_t> level_on_file;
     bool read_messages = false;       // read or scanned messages during the call
     bool searched_new_files = false;  // searched for new files during the call
 };

@@ -197,6 +197,7 @@ bool check_password(Node& node) {
     if (record.last_message_scan == 0) record.last_message_scan = static_cast<std::uint32_t>(now);
     if (record.last_file_scan == 0) record.last_file_scan = static_cast<std::uint32_t>(now);
     node.call.caller_level = record.level;
+    if (!node.session.new_caller) node.user.level_on_file = record.level;
     node.term.backspace_char = 8;
     node.term.line_feeds = record.line_feeds != 0 ? 10 : 0;
     node.term.force_upper = false;
@@ -227,6 +228,7 @@ void logon(Node& node) {
     session.call_start_text = platform::date_text(now);
     session.last_call_text.clear();
     session.new_caller = false;
+    node.user.level_on_file.reset();
     session.daily_minutes = 0;
     node.limits.seconds_used_earlier = 0;
 

@@ -138,7 +138,10 @@ UserRecord merge(Node& node, UserRecord stored, bool call_ending) {
     stored.birth_day = call.birth_day;
     stored.birth_year = call.birth_year;
     stored.expert = call.expert;
-    stored.level = clamped<std::uint8_t>(node.call.caller_level);
+    // A level the sysop set on another node during the call stands, unless this call changed the
+    // level itself (a key at its own console).
+    const auto& known = node.user.level_on_file;
+    if (!known || node.call.caller_level != *known) stored.level = clamped<std::uint8_t>(node.call.caller_level);
     stored.line_feeds = node.term.line_feeds;
     stored.prompt_bell = node.term.prompt_bell;
     stored.uploads = call.uploads;
@@ -224,6 +227,14 @@ void update_user(Node& node, bool call_ending) {
     // The last guard before writing: the record written over must be the caller's own.
     if (on_file && formats::record_name(bytes) != name) consistency_error(node, number, formats::record_name(bytes));
 
+    // A caller whose record was cleared during the call was deleted by the sysop meanwhile: he is
+    // not written back in again.
+    Bytes own{};
+    if (!on_file && node.user.level_on_file && node.call.record_number > 0 &&
+        read_record(node, *file, node.call.record_number, own) && formats::record_name(own).empty()) {
+        io::close_shared(node, file->file());
+        return log_not_updated(node, stored_name, kReasonDeleted);
+    }
     if (!on_file) {
         auto records = file->count();
         if (!records) {
@@ -242,6 +253,8 @@ void update_user(Node& node, bool call_ending) {
     if (!written || !closed) return log_not_updated(node, stored_name, kReasonNoAccess);
     node.user.record = merged;
     node.call.record_number = number;
+    node.call.caller_level = merged.level;
+    node.user.level_on_file = merged.level;
 }
 
 }  // namespace zq::users

@@ -20,6 +20,7 @@ inline constexpr std::string_view kNotUpdatedText = "User File Not Updated. Call
 inline constexpr std::string_view kReasonNameMissing = "Reason: Caller Name Missing";
 inline constexpr std::string_view kReasonPasswordMissing = "Reason: Password Missing (Perhaps not Provided)";
 inline constexpr std::string_view kReasonNoAccess = "Reason: Unable to Access User ID File";
+inline constexpr std::string_view kReasonDeleted = "Reason: Caller Deleted by the Sysop";
 
 // Looks name up (upper-cased here), comparing whole names exactly. Found: the record becomes
 // node.user.found and its name the looked-up name. Not found: node.user.found is cleared,

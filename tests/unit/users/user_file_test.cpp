@@ -189,6 +189,47 @@ TEST(UpdateUser, MergesTheCallIntoTheRecordAsTheFileHoldsItNow) {
     EXPECT_EQ(b->call.record_number, 2);
 }
 
+// The sysop changes the level of a caller on line on another node: the caller's next save keeps
+// it (and the call goes on at it), unless the call changed the level itself meanwhile.
+TEST(UpdateUser, ALevelTheSysopSetMeanwhileStands) {
+    struct Case {
+        int call_level;   // the call's level when it saves
+        int saved;
+    };
+    constexpr std::array kCases{Case{5, 8}, Case{6, 6}};
+    for (const Case& c : kCases) {
+        Board b;
+        b.write_users({user_named("JOHN DOE", 5)});
+        b.caller("JOHN DOE");
+        find_user(*b, "JOHN DOE");
+        b->user.record = b->user.found;
+        b->user.level_on_file = 5;
+        b->call.record_number = 1;
+        b.write_users({user_named("JOHN DOE", 8)});
+        b->call.caller_level = c.call_level;
+        update_user(*b, false);
+        EXPECT_EQ(b.users().at(0).level, c.saved) << c.call_level;
+        EXPECT_EQ(b->call.caller_level, c.saved) << c.call_level;
+    }
+}
+
+// A caller deleted while on line is not written back in by his log-off; a new caller still is.
+TEST(UpdateUser, ADeletedCallerIsNotWrittenBackIn) {
+    Board b;
+    b.write_users({user_named("ANN LEE"), user_named("JOHN DOE")});
+    b.caller("JOHN DOE");
+    find_user(*b, "JOHN DOE");
+    b->user.record = b->user.found;
+    b->user.level_on_file = 5;
+    b->call.record_number = 2;
+    b.write_users({user_named("ANN LEE"), UserRecord{}});
+    update_user(*b, true);
+    auto users = b.users();
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_TRUE(users[1].is_free());
+    EXPECT_THAT(b.caller_log(), ::testing::HasSubstr("Reason: Caller Deleted by the Sysop"));
+}
+
 TEST(UpdateUser, TheLastCallIsNowUnlessTheCallGoesOn) {
     struct Case {
         bool call_ending;
