@@ -1,5 +1,6 @@
 #include "sysop/sysop_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "io/caller_log.h"
@@ -15,12 +16,29 @@ namespace {
 
 constexpr std::string_view kInUse = "File Presently in Use-Try Later";
 
-// Deleted while this node holds it alone, so a comment being saved on another node is either
-// in the file that goes or written after it has gone.
-void kill_file(io::CallerDialogue& dialogue, const std::filesystem::path& host) {
+struct Shown {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+};
+
+bool same_file(const struct stat& facts, const Shown& shown) {
+    return facts.st_dev == shown.device && facts.st_ino == shown.inode && facts.st_size == shown.size &&
+           facts.st_mtim.tv_sec == shown.changed.tv_sec && facts.st_mtim.tv_nsec == shown.changed.tv_nsec;
+}
+
+// Deleted while this node holds it alone, and only when it is still the file the sysop read: a
+// comment saved on another node after the showing is kept.
+void kill_file(io::CallerDialogue& dialogue, const std::filesystem::path& host, const Shown& shown) {
     auto file = platform::share_open(host, {platform::Access::ReadWrite, platform::Share::DenyAll});
     if (!file) {
         dialogue.put_line(file.error() == platform::kDosAccessDenied ? kInUse : "File Empty");
+        return;
+    }
+    struct stat facts {};
+    if (::fstat(file->fd(), &facts) != 0 || !same_file(facts, shown)) {
+        dialogue.put_line("File Changed Since Shown-Not Killed");
         return;
     }
     if (::unlink(host.c_str()) != 0) dialogue.put_line("Unable to Delete File");
@@ -31,16 +49,19 @@ void kill_file(io::CallerDialogue& dialogue, const std::filesystem::path& host) 
 void show_sysop_file(Node& node, io::CallerDialogue& dialogue, const std::string& path) {
     if (node.call.caller_level < kAssistantSysopLevel || !dialogue.connected()) return;
     std::filesystem::path host = node.paths.to_host(path);
+    Shown shown;
     {
         auto file = platform::share_open(host, {platform::Access::ReadWrite, platform::Share::DenyNone});
         if (!file) {
             dialogue.put_line(file.error() == platform::kDosAccessDenied ? kInUse : "File Empty");
             return;
         }
+        struct stat facts {};
+        if (::fstat(file->fd(), &facts) == 0) shown = {facts.st_dev, facts.st_ino, facts.st_size, facts.st_mtim};
     }
     (void)io::display_file(node, path);
     dialogue.new_line();
-    if (caller_is_sysop(node) && dialogue.ask_yes_no("Kill (y/N)? ") == 'Y') kill_file(dialogue, host);
+    if (caller_is_sysop(node) && dialogue.ask_yes_no("Kill (y/N)? ") == 'Y') kill_file(dialogue, host, shown);
 }
 
 void read_comments(Node& node, io::CallerDialogue& dialogue) {
