@@ -78,6 +78,12 @@ void time_out(Node& node, int idle_seconds) {
 
 }  // namespace
 
+bool quit_word_typed(std::array<std::uint8_t, 6>& recent_keys, std::uint8_t key) {
+    std::rotate(recent_keys.begin(), recent_keys.begin() + 1, recent_keys.end());
+    recent_keys.back() = static_cast<std::uint8_t>(std::toupper(key));
+    return std::memcmp(recent_keys.data(), "//QUIT", 6) == 0;
+}
+
 void wait_for_input(Node& node, std::int64_t deadline_ms) {
     std::array<pollfd, 2> fds{};
     std::size_t count = 0;
@@ -91,12 +97,7 @@ void wait_for_input(Node& node, std::int64_t deadline_ms) {
 
 namespace {
 
-bool chat_quit_typed(ChatScreen& chat, std::uint8_t key) {
-    auto& keys = chat.recent_keys;
-    std::rotate(keys.begin(), keys.begin() + 1, keys.end());
-    keys.back() = static_cast<std::uint8_t>(std::toupper(key));
-    return std::memcmp(keys.data(), "//QUIT", 6) == 0;
-}
+bool chat_quit_typed(ChatScreen& chat, std::uint8_t key) { return quit_word_typed(chat.recent_keys, key); }
 
 std::string edit_line(Node& node, Echo echo, std::size_t maximum, int column, bool from_ask) {
     TerminalState& term = node.term;

@@ -2,6 +2,7 @@
 // Keys and lines from the caller and the sysop's keyboard, whichever comes first, with the
 // inactivity time-out. When the caller is gone every read returns Enter, so every dialogue runs
 // out by itself.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,10 @@ std::string read_answer_line(Node& node, Echo echo, std::size_t maximum, int col
 // True when a byte from the caller is waiting; with transfer pacing on, waits up to half a
 // second for one. False at once when the caller is gone.
 bool wait_modem_char(Node& node);
+
+// Shifts key (upper-cased) into the window of the last six keys typed; true when they now
+// spell the chat's quit word "//QUIT".
+bool quit_word_typed(std::array<std::uint8_t, 6>& recent_keys, std::uint8_t key);
 
 // Blocks until the line or the sysop's keyboard has input, or until deadline_ms (monotonic).
 void wait_for_input(Node& node, std::int64_t deadline_ms);

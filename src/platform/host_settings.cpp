@@ -37,6 +37,9 @@ HostSettings HostSettings::read(const std::filesystem::path& start_directory,
     if (auto v = lookup("ZQBBS_SCREEN")) s.screen_file = *v;
     if (auto v = lookup("ZQBBS_ZQCOMM")) s.zqcomm = *v;
     if (auto v = lookup("ZQBBS_SHM")) s.shm_name = *v;
+    if (auto v = lookup("ZQBBS_LAN")) s.lan_bind = *v;
+    if (auto v = lookup("ZQBBS_LAN_PEERS")) s.lan_peers = *v;
+    if (auto v = lookup("ZQBBS_LAN_KEY")) s.lan_key_file = *v;
     if (auto v = lookup("ZQBBS_VIDEO")) {
         std::string word = upper_case(*v);
         s.monochrome = word == "MONO" || word == "MONOCHROME" || word == "7";

@@ -12,6 +12,9 @@
 //   ZQBBS_ZQCOMM      the resident line daemon's socket; unset means not loaded
 //   ZQBBS_VIDEO       MONO for a monochrome console (video mode 7)              default colour
 //   ZQBBS_SHM         name of the communications area's shared memory           default derived
+//   ZQBBS_LAN         this machine's LAN chat endpoint, [HOST:]PORT (UDP)       default none (no LAN)
+//   ZQBBS_LAN_PEERS   the other machines' endpoints, separated by commas        default none
+//   ZQBBS_LAN_KEY     a file (mode 0600) with the key LAN datagrams are signed with  default unsigned
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -30,6 +33,9 @@ struct HostSettings {
     std::string zqcomm;                  // empty: not loaded
     bool monochrome = false;
     std::string shm_name;                // empty: derived from bbs_path
+    std::string lan_bind;                // empty: no LAN transport
+    std::string lan_peers;
+    std::string lan_key_file;            // empty: datagrams are not signed
 
     // Reads the settings through lookup (getenv in the program, a map in tests).
     static HostSettings read(const std::filesystem::path& start_directory,

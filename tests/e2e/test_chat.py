@@ -17,16 +17,16 @@ LINES = {"board_name": "Test Board", "max_baud_rate": "9600", "new_caller_level"
 class TelnetNode:
     """A node on port `number` (its own node number too) answering telnet callers on loopback."""
 
-    def __init__(self, board, number):
+    def __init__(self, board, number, lines=None, **env):
         self.board, self.number = board, number
         config = f"NODE{number}.CFG"
-        board.write_config({**LINES, "modem_port": str(number), "node_number": str(number)}, config)
+        board.write_config({**LINES, **(lines or {}), "modem_port": str(number), "node_number": str(number)}, config)
         self.port = free_port()
         self.screen = board.path(f"screen{number}.bin")
         self.process = subprocess.Popen(
             [program("zq-bbs"), config], cwd=board.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
-            env=board.env(**{f"ZQBBS_COM{number}": f"telnet:127.0.0.1:{self.port}"}, ZQBBS_SCREEN=self.screen))
+            env=board.env(**{f"ZQBBS_COM{number}": f"telnet:127.0.0.1:{self.port}"}, ZQBBS_SCREEN=self.screen, **env))
 
     def rows(self):
         return screen_rows(self.screen) or [""] * 25
