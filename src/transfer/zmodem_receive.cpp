@@ -24,6 +24,26 @@ constexpr std::size_t kFileInfoMax = 1024;
 
 enum class FileOutcome { Complete, Skipped, Refused, Failed };
 
+// The receiver's steps within one file's data, from our first ZRPOS to the sender's ZEOF.
+enum class RxStep {
+    Header,     // asked for the data from rx_bytes on: waiting for ZDATA (or ZEOF at the end)
+    Subpacket,  // in a ZDATA frame: reading subpackets until one that ends it
+    Done,       // the file's outcome is known
+};
+
+struct DataIntake {
+    FileWriter& file;
+    // Errors in a row left before the file fails; a frame received whole starts them afresh.
+    int tries = kTries;
+    FileOutcome outcome = FileOutcome::Failed;
+
+    bool count_try() { return --tries > 0; }
+    RxStep finish(FileOutcome result) {
+        outcome = result;
+        return RxStep::Done;
+    }
+};
+
 struct Receiver {
     TransferContext& context;
     const ZmodemReceiveOptions& options;
@@ -43,6 +63,10 @@ struct Receiver {
     int handshake();
     FileOutcome receive_file();
     FileOutcome take_data(FileWriter& file);
+    RxStep take_header(DataIntake& intake);
+    RxStep take_subpacket(DataIntake& intake);
+    // One more error counted; while tries are left the sender is asked for the data from rx_bytes.
+    RxStep ask_again(DataIntake& intake);
     void finish_exchange();
 };
 
@@ -131,92 +155,94 @@ void Receiver::finish_exchange() {
 }
 
 FileOutcome Receiver::take_data(FileWriter& file) {
-    int tries = kTries;
-    auto count_try = [&]() { return --tries > 0; };
+    DataIntake intake{file};
     send_position(ZRPOS);
+    RxStep step = RxStep::Header;
     for (;;) {
-        Header header{};
-        int type = link.get_header(header);
-        switch (type) {
-            case ZFILE:
-                link.get_data(kFileInfoMax);
-                send_position(ZRPOS);
-                continue;
-            case ZNAK:
-            case ZTIMEOUT:
-                show(type);
-                if (!count_try()) return FileOutcome::Failed;
-                send_position(ZRPOS);
-                continue;
-            case ZEOF:
-                if (link.rx_position == static_cast<std::uint32_t>(rx_bytes)) return FileOutcome::Complete;
-                continue;
-            case ZERROR:
-                show(type);
-                if (!count_try()) return FileOutcome::Failed;
-                link.send_attention(attention);
-                send_position(ZRPOS);
-                continue;
-            case ZDATA:
-                break;
-            default:
-                show(type);
-                return FileOutcome::Failed;
+        switch (step) {
+            case RxStep::Header: step = take_header(intake); break;
+            case RxStep::Subpacket: step = take_subpacket(intake); break;
+            case RxStep::Done: return intake.outcome;
         }
-        if (link.rx_position != static_cast<std::uint32_t>(rx_bytes)) {
+    }
+}
+
+RxStep Receiver::ask_again(DataIntake& intake) {
+    if (!intake.count_try()) return intake.finish(FileOutcome::Failed);
+    send_position(ZRPOS);
+    return RxStep::Header;
+}
+
+RxStep Receiver::take_header(DataIntake& intake) {
+    Header header{};
+    int type = link.get_header(header);
+    switch (type) {
+        case ZFILE:
+            // The sender missed our ZRPOS and offers the file again.
+            link.get_data(kFileInfoMax);
+            send_position(ZRPOS);
+            return RxStep::Header;
+        case ZNAK:
+        case ZTIMEOUT:
+            show(type);
+            return ask_again(intake);
+        case ZEOF:
+            if (link.rx_position == static_cast<std::uint32_t>(rx_bytes)) return intake.finish(FileOutcome::Complete);
+            return RxStep::Header;
+        case ZERROR:
+            show(type);
+            if (!intake.count_try()) return intake.finish(FileOutcome::Failed);
+            link.send_attention(attention);
+            send_position(ZRPOS);
+            return RxStep::Header;
+        case ZDATA:
+            if (link.rx_position == static_cast<std::uint32_t>(rx_bytes)) return RxStep::Subpacket;
             ++link.errors;
             context.display.message("Bad position");
             link.send_attention(attention);
-            if (!count_try()) return FileOutcome::Failed;
-            send_position(ZRPOS);
-            continue;
+            return ask_again(intake);
+        default:
+            show(type);
+            return intake.finish(FileOutcome::Failed);
+    }
+}
+
+RxStep Receiver::take_subpacket(DataIntake& intake) {
+    int result = link.get_data(kMaxSubpacket);
+    if (result >= GOTCRCE && result <= GOTCRCW) {
+        if (context.abort_requested()) {
+            context.display.message("Aborted from keyboard");
+            link.cancel();
+            return intake.finish(FileOutcome::Failed);
         }
-        for (bool more = true; more;) {
-            int result = link.get_data(kMaxSubpacket);
-            if (result >= GOTCRCE && result <= GOTCRCW) {
-                if (context.abort_requested()) {
-                    context.display.message("Aborted from keyboard");
-                    link.cancel();
-                    return FileOutcome::Failed;
-                }
-                if (!file.append(link.data())) {
-                    context.display.message("Disk write error");
-                    return FileOutcome::Failed;
-                }
-                rx_bytes += link.data().size();
-                link.show_frame(ZDATA, rx_bytes, 128);
-            }
-            switch (result) {
-                case GOTCRCG:
-                    break;
-                case GOTCRCQ:
-                    send_position(ZACK);
-                    break;
-                case GOTCRCW:
-                    tries = kTries;
-                    send_position(ZACK);
-                    more = false;
-                    break;
-                case GOTCRCE:
-                    tries = kTries;
-                    more = false;
-                    break;
-                case ZTIMEOUT:
-                    if (!count_try()) return FileOutcome::Failed;
-                    send_position(ZRPOS);
-                    more = false;
-                    break;
-                case ZERROR:
-                    show(ZERROR);
-                    link.send_attention(attention);
-                    if (!count_try()) return FileOutcome::Failed;
-                    send_position(ZRPOS);
-                    more = false;
-                    break;
-                default:  // ZCAN, carrier lost
-                    return FileOutcome::Failed;
-            }
+        if (!intake.file.append(link.data())) {
+            context.display.message("Disk write error");
+            return intake.finish(FileOutcome::Failed);
         }
+        rx_bytes += link.data().size();
+        link.show_frame(ZDATA, rx_bytes, 128);
+    }
+    switch (result) {
+        case GOTCRCG:
+            return RxStep::Subpacket;
+        case GOTCRCQ:
+            send_position(ZACK);
+            return RxStep::Subpacket;
+        case GOTCRCW:
+            intake.tries = kTries;
+            send_position(ZACK);
+            return RxStep::Header;
+        case GOTCRCE:
+            intake.tries = kTries;
+            return RxStep::Header;
+        case ZTIMEOUT:
+            return ask_again(intake);
+        case ZERROR:
+            show(ZERROR);
+            link.send_attention(attention);
+            return ask_again(intake);
+        default:  // ZCAN, carrier lost
+            return intake.finish(FileOutcome::Failed);
     }
 }
 

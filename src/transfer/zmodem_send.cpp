@@ -30,6 +30,25 @@ constexpr int kLostAnswers = 3;
 
 enum class FileOutcome { Sent, Skipped, Failed, NotStarted };
 
+// The sender's steps within one file's data, from the receiver's first ZRPOS to its answer to ZEOF.
+enum class DataStep {
+    Frame,      // sending a ZDATA frame of subpackets
+    Sync,       // the frame ended with ZCRCW or the receiver broke in: reading its header
+    EndOfFile,  // all sent: ZEOF, then reading the answer
+    Done,       // the file's outcome is known
+};
+
+struct DataPhase {
+    FileFeed& feed;
+    int lost_answers = 0;  // time-outs in a row while synchronising
+    FileOutcome outcome = FileOutcome::Failed;
+
+    DataStep finish(FileOutcome result) {
+        outcome = result;
+        return DataStep::Done;
+    }
+};
+
 struct Sender {
     TransferContext& context;
     LineChannel line;
@@ -52,6 +71,15 @@ struct Sender {
     std::optional<bool> receiver_talking();
     FileOutcome offer(int fd, std::span<const std::uint8_t> info, std::uint64_t length);
     FileOutcome data_phase(FileFeed& feed, std::uint64_t length);
+    void start_data(std::uint64_t length);
+    DataStep send_frame(DataPhase& phase);
+    DataStep synchronise(DataPhase& phase);
+    DataStep end_of_file(DataPhase& phase);
+    // How a subpacket of size bytes ends the frame: ZCRCE at the end of the file, ZCRCW once the
+    // receiver's buffer is full, ZCRCG while streaming.
+    std::uint8_t subpacket_end(std::size_t size, std::uint32_t in_window) const;
+    // After a reposition the blocks shrink; they grow back, doubling every ramp_interval blocks.
+    void ramp_up();
     bool reposition(FileFeed& feed, bool count_error);
     void closing_exchange();
     void show(int type) { link.show_frame(type, tx_position, block_len); }
@@ -115,7 +143,7 @@ bool Sender::reposition(FileFeed& feed, bool count_error) {
     return true;
 }
 
-FileOutcome Sender::data_phase(FileFeed& feed, std::uint64_t length) {
+void Sender::start_data(std::uint64_t length) {
     context.display.message("Sending file...");
     std::uint32_t rate = context.link.line_rate ? context.link.line_rate : 38400;
     block_max = zmodem_block_max(rate, rx_buffer_len);
@@ -125,124 +153,134 @@ FileOutcome Sender::data_phase(FileFeed& feed, std::uint64_t length) {
     ramp_count = 0;
     context.window().xfer_block_size = block_len;
     context.window().xfer_blocks_total = static_cast<std::uint32_t>((length + block_len - 1) / block_len);
+}
 
-    enum class Next { Frame, Sync, EndOfFile };
-    int lost_answers = 0;
+FileOutcome Sender::data_phase(FileFeed& feed, std::uint64_t length) {
+    start_data(length);
     auto talking = receiver_talking();
     if (!talking) return FileOutcome::Failed;
-    Next next = *talking ? Next::Sync : Next::Frame;
+    DataPhase phase{feed};
+    DataStep step = *talking ? DataStep::Sync : DataStep::Frame;
     for (;;) {
-        if (next == Next::Sync) {
-            Header header{};
-            int type = link.get_header(header);
-            show(type);
-            lost_answers = type == ZTIMEOUT ? lost_answers + 1 : 0;
-            switch (type) {
-                case ZRINIT:
-                    return FileOutcome::Sent;
-                case ZSKIP:
-                    return FileOutcome::Skipped;
-                case ZACK: {
-                    auto again = receiver_talking();
-                    if (!again) return FileOutcome::Failed;
-                    if (!*again) next = Next::Frame;
-                    continue;
-                }
-                case ZRPOS:
-                    if (!reposition(feed, true)) return FileOutcome::Failed;
-                    next = Next::Frame;
-                    continue;
-                case ZTIMEOUT:
-                    if (lost_answers >= kLostAnswers) return FileOutcome::Failed;
-                    [[fallthrough]];
-                default:
-                    // A header hit on the line (or one we did not expect): the receiver is
-                    // asked for it again, and the next one is read.
-                    context.display.show("Error", true, block_len, static_cast<std::uint32_t>(tx_position / block_len));
-                    link.send_binary_header(ZNAK, position_header(static_cast<std::uint32_t>(tx_position)));
-                    continue;
-                case ZABORT:
-                case ZFIN:
-                case ZCAN:
-                case ZNOCARRIER:
-                    return FileOutcome::Failed;
-            }
+        switch (step) {
+            case DataStep::Frame: step = send_frame(phase); break;
+            case DataStep::Sync: step = synchronise(phase); break;
+            case DataStep::EndOfFile: step = end_of_file(phase); break;
+            case DataStep::Done: return phase.outcome;
         }
-        if (next == Next::EndOfFile) {
-            link.send_binary_header(ZEOF, position_header(static_cast<std::uint32_t>(tx_position)));
-            Header header{};
-            int type = link.get_header(header);
-            show(type);
-            switch (type) {
-                case ZRINIT:
-                    return FileOutcome::Sent;
-                case ZACK:
-                case ZERROR:
-                    // The answer to our ZEOF was lost or hit on the line: ZEOF again.
-                    continue;
-                case ZSKIP:
-                    return FileOutcome::Skipped;
-                case ZRPOS:
-                    if (!reposition(feed, true)) return FileOutcome::Failed;
-                    next = Next::Frame;
-                    continue;
-                default:
-                    return FileOutcome::Failed;
-            }
-        }
+    }
+}
 
-        // A frame: one ZDATA header, then subpackets until one that ends the frame.
-        if (context.abort_requested()) {
-            context.display.message("Aborted by Sysop\n");
-            link.cancel();
-            return FileOutcome::Failed;
+DataStep Sender::synchronise(DataPhase& phase) {
+    Header header{};
+    int type = link.get_header(header);
+    show(type);
+    phase.lost_answers = type == ZTIMEOUT ? phase.lost_answers + 1 : 0;
+    switch (type) {
+        case ZRINIT:
+            return phase.finish(FileOutcome::Sent);
+        case ZSKIP:
+            return phase.finish(FileOutcome::Skipped);
+        case ZACK: {
+            auto again = receiver_talking();
+            if (!again) return phase.finish(FileOutcome::Failed);
+            return *again ? DataStep::Sync : DataStep::Frame;
         }
-        if (!line.on_line()) return FileOutcome::Failed;
-        Header position = position_header(static_cast<std::uint32_t>(tx_position));
-        bool header_sent = false;
-        std::uint32_t in_window = 0;
-        for (;;) {
-            auto piece = feed.next(block_len);
-            if (!piece) {
-                context.display.message("Error reading file");
-                link.cancel();
-                return FileOutcome::Failed;
-            }
-            std::uint8_t end = ZCRCG;
-            in_window += static_cast<std::uint32_t>(piece->size());
-            if (piece->size() < block_len) end = ZCRCE;
-            else if (rx_buffer_len != 0 && in_window >= rx_buffer_len) end = ZCRCW;
-            if (header_sent) {
-                link.send_data(*piece, end);
-            } else {
-                link.send_binary_header_and_data(ZDATA, position, *piece, end);
-                header_sent = true;
-            }
-            tx_position += piece->size();
-            context.display.show("ZDATA", false, block_len, static_cast<std::uint32_t>(tx_position / block_len));
-            if (block_len < block_max && ++ramp_count > ramp_interval) {
-                block_len = std::min<std::uint16_t>(block_max, block_len * 2);
-                ramp_count = 0;
-            }
-            if (end == ZCRCE) {
-                next = Next::EndOfFile;
-                break;
-            }
-            if (end == ZCRCW) {
-                next = Next::Sync;
-                break;
-            }
-            // The receiver talks during a stream only when it is in trouble; what it says is
-            // read as a header, not purged. It is looked for once per write, not per subpacket.
-            if (link.output_gathered()) continue;
-            auto trouble = receiver_talking();
-            if (!trouble) return FileOutcome::Failed;
-            if (*trouble) {
-                context.display.message("Trouble?");
-                link.send_data({}, ZCRCE);
-                next = Next::Sync;
-                break;
-            }
+        case ZRPOS:
+            if (!reposition(phase.feed, true)) return phase.finish(FileOutcome::Failed);
+            return DataStep::Frame;
+        case ZTIMEOUT:
+            if (phase.lost_answers >= kLostAnswers) return phase.finish(FileOutcome::Failed);
+            [[fallthrough]];
+        default:
+            // A header hit on the line (or one we did not expect): the receiver is asked for it
+            // again, and the next one is read.
+            context.display.show("Error", true, block_len, static_cast<std::uint32_t>(tx_position / block_len));
+            link.send_binary_header(ZNAK, position_header(static_cast<std::uint32_t>(tx_position)));
+            return DataStep::Sync;
+        case ZABORT:
+        case ZFIN:
+        case ZCAN:
+        case ZNOCARRIER:
+            return phase.finish(FileOutcome::Failed);
+    }
+}
+
+DataStep Sender::end_of_file(DataPhase& phase) {
+    link.send_binary_header(ZEOF, position_header(static_cast<std::uint32_t>(tx_position)));
+    Header header{};
+    int type = link.get_header(header);
+    show(type);
+    switch (type) {
+        case ZRINIT:
+            return phase.finish(FileOutcome::Sent);
+        case ZACK:
+        case ZERROR:
+            // The answer to our ZEOF was lost or hit on the line: ZEOF again.
+            return DataStep::EndOfFile;
+        case ZSKIP:
+            return phase.finish(FileOutcome::Skipped);
+        case ZRPOS:
+            if (!reposition(phase.feed, true)) return phase.finish(FileOutcome::Failed);
+            return DataStep::Frame;
+        default:
+            return phase.finish(FileOutcome::Failed);
+    }
+}
+
+std::uint8_t Sender::subpacket_end(std::size_t size, std::uint32_t in_window) const {
+    if (size < block_len) return ZCRCE;
+    if (rx_buffer_len != 0 && in_window >= rx_buffer_len) return ZCRCW;
+    return ZCRCG;
+}
+
+void Sender::ramp_up() {
+    if (block_len < block_max && ++ramp_count > ramp_interval) {
+        block_len = std::min<std::uint16_t>(block_max, block_len * 2);
+        ramp_count = 0;
+    }
+}
+
+DataStep Sender::send_frame(DataPhase& phase) {
+    if (context.abort_requested()) {
+        context.display.message("Aborted by Sysop\n");
+        link.cancel();
+        return phase.finish(FileOutcome::Failed);
+    }
+    if (!line.on_line()) return phase.finish(FileOutcome::Failed);
+    // One ZDATA header, then subpackets until one that ends the frame.
+    Header position = position_header(static_cast<std::uint32_t>(tx_position));
+    bool header_sent = false;
+    std::uint32_t in_window = 0;
+    for (;;) {
+        auto piece = phase.feed.next(block_len);
+        if (!piece) {
+            context.display.message("Error reading file");
+            link.cancel();
+            return phase.finish(FileOutcome::Failed);
+        }
+        in_window += static_cast<std::uint32_t>(piece->size());
+        std::uint8_t end = subpacket_end(piece->size(), in_window);
+        if (header_sent) {
+            link.send_data(*piece, end);
+        } else {
+            link.send_binary_header_and_data(ZDATA, position, *piece, end);
+            header_sent = true;
+        }
+        tx_position += piece->size();
+        context.display.show("ZDATA", false, block_len, static_cast<std::uint32_t>(tx_position / block_len));
+        ramp_up();
+        if (end == ZCRCE) return DataStep::EndOfFile;
+        if (end == ZCRCW) return DataStep::Sync;
+        // The receiver talks during a stream only when it is in trouble; what it says is read as
+        // a header, not purged. It is looked for once per write, not per subpacket.
+        if (link.output_gathered()) continue;
+        auto trouble = receiver_talking();
+        if (!trouble) return phase.finish(FileOutcome::Failed);
+        if (*trouble) {
+            context.display.message("Trouble?");
+            link.send_data({}, ZCRCE);
+            return DataStep::Sync;
         }
     }
 }
