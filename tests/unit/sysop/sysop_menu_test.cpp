@@ -5,6 +5,7 @@
 
 #include "scripted_dialogue.h"
 #include "sysop/database_build.h"
+#include "test_files.h"
 #include "test_node.h"
 
 namespace zq::sysop {
@@ -68,6 +69,30 @@ TEST(DeviceOutput, OnlyPlainDeviceWordsRedirect) {
         {"COM12", DeviceOutput::Console},    {"../COM", DeviceOutput::Console},
     };
     for (const Case& c : cases) EXPECT_EQ(device_output(c.typed), c.output) << c.typed;
+}
+
+// fileindx gets the configuration's name as one argument, whatever device was typed; only its
+// success clears the mismatch.
+TEST_F(SysopMenuTest, TheDatabaseBuildRunsFileindxWithAnArgumentVector) {
+    node->run.debug_mode = 1;
+    node->config.config_file_name = "ZQ-BBS.CFG";
+    std::filesystem::path program = node.folder.write(
+        "FILEINDX", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done >> \"$(dirname \"$0\")/ran\"\nexit $(cat \"$(dirname \"$0\")/code\")\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    struct Case {
+        const char* code;
+        const char* device;
+        bool cleared;
+    };
+    for (const Case& c : {Case{"1", "NUL&touch x", false}, Case{"0", "NUL", true}}) {
+        node.folder.write("code", c.code);
+        node->session.directory_mismatch = true;
+        zq::testing::ScriptedDialogue dialogue({c.device});
+        build_file_database(*node, dialogue);
+        EXPECT_EQ(node->session.directory_mismatch, !c.cleared) << c.device;
+    }
+    EXPECT_EQ(zq::testing::read_text(node.folder / "ran"), "[ZQ-BBS.CFG]\n[ZQ-BBS.CFG]\n");
+    EXPECT_FALSE(std::filesystem::exists(node.folder / "x"));
 }
 
 }  // namespace
