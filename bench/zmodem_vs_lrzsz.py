@@ -11,6 +11,7 @@ favour us). Best of ROUNDS runs each.
 
     bench/zmodem_vs_lrzsz.py [MIB] [ROUNDS]     (after scripts/build release; defaults 64 and 3)
 """
+import contextlib
 import os
 import shutil
 import socket
@@ -22,15 +23,15 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 bin_dir = os.path.abspath(os.environ.get("ZQ_BIN_DIR", os.path.join(here, "..", "build", "bin")))
 ZQXFER = os.path.join(bin_dir, "zqxfer")
-mib = int(sys.argv[1]) if len(sys.argv) > 1 else 64
-rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 XMODEM_MIB = 4
 
-for program in ("sz", "rz", "sx", "rx"):
-    if not shutil.which(program):
-        sys.exit(f"{program} not found: install lrzsz")
-if not os.access(ZQXFER, os.X_OK):
-    sys.exit(f"{ZQXFER} not found: run scripts/build release")
+
+def require_programs():
+    for program in ("sz", "rz", "sx", "rx"):
+        if not shutil.which(program):
+            sys.exit(f"{program} not found: install lrzsz")
+    if not os.access(ZQXFER, os.X_OK):
+        sys.exit(f"{ZQXFER} not found: run scripts/build release")
 
 
 def run_pair(first, second, cwd_first, cwd_second):
@@ -64,7 +65,7 @@ def best(runs):
     return min(r[0] for r in runs), min(r[1] for r in runs)
 
 
-def measure(first, second, source_dir, target, side, size):
+def measure(first, second, source_dir, target, side, size, rounds):
     runs = []
     for _ in range(rounds):
         for name in os.listdir(target):
@@ -75,6 +76,24 @@ def measure(first, second, source_dir, target, side, size):
     return size / wall, cpu / size  # MiB/s, CPU s per MiB
 
 
+@contextlib.contextmanager
+def folders(mib):
+    """A source folder holding big.bin, mib MiB of random data, and an empty target folder;
+    removed afterwards."""
+    work = tempfile.mkdtemp(prefix="zqxfer-bench-")
+    try:
+        source = os.path.join(work, "source")
+        target = os.path.join(work, "target")
+        os.makedirs(source)
+        os.makedirs(target)
+        with open(os.path.join(source, "big.bin"), "wb") as f:
+            for _ in range(mib):
+                f.write(os.urandom(1 << 20))
+        yield source, target
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def report(title, ours, theirs):
     print(f"{title}")
     print(f"  zqxfer   {ours[0]:8.1f} MiB/s   {ours[1] * 1000:7.2f} ms CPU/MiB")
@@ -82,35 +101,33 @@ def report(title, ours, theirs):
     print(f"  ratio    {ours[0] / theirs[0]:8.2f} x speed  {ours[1] / theirs[1]:7.2f} x CPU")
 
 
-work = tempfile.mkdtemp(prefix="zqxfer-bench-")
-try:
-    source = os.path.join(work, "source")
-    target = os.path.join(work, "target")
-    os.makedirs(source)
-    os.makedirs(target)
-    with open(os.path.join(source, "big.bin"), "wb") as f:
-        for _ in range(mib):
-            f.write(os.urandom(1 << 20))
-    with open(os.path.join(source, "x.bin"), "wb") as f:
-        f.write(os.urandom(XMODEM_MIB << 20))
-    print(f"{mib} MiB of random data, best of {rounds}, over a socket pair")
+def main():
+    require_programs()
+    mib = int(sys.argv[1]) if len(sys.argv) > 1 else 64
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    with folders(mib) as (source, target):
+        with open(os.path.join(source, "x.bin"), "wb") as f:
+            f.write(os.urandom(XMODEM_MIB << 20))
+        print(f"{mib} MiB of random data, best of {rounds}, over a socket pair")
 
-    ours = measure([ZQXFER, "send", "-z", "big.bin"], ["rz", "-q"], source, target, 0, mib)
-    theirs = measure(["sz", "-q", "big.bin"], ["rz", "-q"], source, target, 0, mib)
-    report("send (CPU of the sender)", ours, theirs)
+        ours = measure([ZQXFER, "send", "-z", "big.bin"], ["rz", "-q"], source, target, 0, mib, rounds)
+        theirs = measure(["sz", "-q", "big.bin"], ["rz", "-q"], source, target, 0, mib, rounds)
+        report("send (CPU of the sender)", ours, theirs)
 
-    ours = measure(["sz", "-q", "big.bin"], [ZQXFER, "receive", "-z", target], source, target, 1, mib)
-    theirs = measure(["sz", "-q", "big.bin"], ["rz", "-q"], source, target, 1, mib)
-    report("receive (CPU of the receiver)", ours, theirs)
+        ours = measure(["sz", "-q", "big.bin"], [ZQXFER, "receive", "-z", target], source, target, 1, mib, rounds)
+        theirs = measure(["sz", "-q", "big.bin"], ["rz", "-q"], source, target, 1, mib, rounds)
+        report("receive (CPU of the receiver)", ours, theirs)
 
-    blocks = XMODEM_MIB * 1024
-    print(f"1K-Xmodem, {XMODEM_MIB} MiB ({blocks} blocks)")
-    for title, first, second in (
-        ("zqxfer -> rx", [ZQXFER, "send", "-k", "x.bin"], ["rx", "-q", "-c", "x.out"]),
-        ("sx -> zqxfer", ["sx", "-q", "-k", "x.bin"], [ZQXFER, "receive", "-k", os.path.join(target, "x.out")]),
-        ("sx -> rx", ["sx", "-q", "-k", "x.bin"], ["rx", "-q", "-c", "x.out"]),
-    ):
-        speed, _ = measure(first, second, source, target, 0, XMODEM_MIB)
-        print(f"  {title:14} {speed * 1024:9.0f} round trips/s")
-finally:
-    shutil.rmtree(work, ignore_errors=True)
+        blocks = XMODEM_MIB * 1024
+        print(f"1K-Xmodem, {XMODEM_MIB} MiB ({blocks} blocks)")
+        for title, first, second in (
+            ("zqxfer -> rx", [ZQXFER, "send", "-k", "x.bin"], ["rx", "-q", "-c", "x.out"]),
+            ("sx -> zqxfer", ["sx", "-q", "-k", "x.bin"], [ZQXFER, "receive", "-k", os.path.join(target, "x.out")]),
+            ("sx -> rx", ["sx", "-q", "-k", "x.bin"], ["rx", "-q", "-c", "x.out"]),
+        ):
+            speed, _ = measure(first, second, source, target, 0, XMODEM_MIB, rounds)
+            print(f"  {title:14} {speed * 1024:9.0f} round trips/s")
+
+
+if __name__ == "__main__":
+    main()
