@@ -4,11 +4,14 @@ SocketCaller is a caller on a TCP connection (or on a socket handed over, a fron
 socket pair); on a telnet line it speaks telnet as a client does. TelnetClient is a caller through
 the system's telnet program. Both answer expect(*texts), send(text), answer(prompt, text),
 until_closed() and close(), so the dialogues below run over either."""
+import array
+import fcntl
 import os
 import select
 import socket
 import subprocess
 import sys
+import termios
 import time
 
 import pexpect
@@ -20,6 +23,13 @@ GRAPHICS = "Do You Want Graphics (y/N)? "
 FIRST_NAME = "What is your First Name? "
 ENTER_PROMPT = "Depress [Enter]"
 MAIL_CHECK = "Check for New Messages to You (Y/n)? "
+
+
+def _unread(fd):
+    """Bytes written into a pipe that its reader has not taken yet."""
+    count = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, count)
+    return count[0]
 
 
 def free_port():
@@ -177,7 +187,12 @@ class SocketCaller:
     def run_peer(self, argv, cwd, timeout=120):
         """Runs a transfer program with the connection's data on its standard input and output
         until it ends, the way a terminal program runs its transfer tools; returns its exit
-        status and what it wrote on standard error."""
+        status and what it wrote on standard error.
+
+        What the program never read (the board's next screen, sent while the program was still
+        finishing) goes back to the caller's screen: new data is handed over only once the
+        program has taken everything before it, so what is left in the pipe when it ends is
+        known exactly."""
         peer = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
         peer_in, peer_out, peer_err = peer.stdin.fileno(), peer.stdout.fileno(), peer.stderr.fileno()
@@ -185,15 +200,18 @@ class SocketCaller:
             os.set_blocking(fd, False)
         to_peer = self.seen
         self.seen = b""
+        handed = b""        # the last bytes written to the program's input
         errors = b""
         deadline = time.monotonic() + timeout
         while peer.poll() is None and time.monotonic() < deadline:
-            ready, writable, _ = select.select([self.socket, peer_out, peer_err], [peer_in] if to_peer else [], [], 0.2)
-            if peer_in in writable and to_peer:
+            if to_peer and _unread(peer_in) == 0:
                 try:
-                    to_peer = to_peer[os.write(peer_in, to_peer):]
+                    sent = os.write(peer_in, to_peer)
+                    handed, to_peer = to_peer[:sent], to_peer[sent:]
                 except (BrokenPipeError, BlockingIOError):
                     pass
+            # While the program has not taken the last bytes, look again soon.
+            ready, _, _ = select.select([self.socket, peer_out, peer_err], [], [], 0.005 if to_peer else 0.2)
             if self.socket in ready:
                 data = self.socket.recv(65536)
                 if not data:
@@ -208,9 +226,15 @@ class SocketCaller:
         if peer.poll() is None:
             peer.kill()
         peer.wait()
+        unread = _unread(peer_in)
+        self.seen = (handed[len(handed) - unread:] if unread else b"") + to_peer
         try:
             while data := os.read(peer_out, 65536):
                 self.send_bytes(data)
+        except (BlockingIOError, OSError):
+            pass
+        try:
+            errors += os.read(peer_err, 65536) or b""
         except (BlockingIOError, OSError):
             pass
         for pipe in (peer.stdin, peer.stdout, peer.stderr):
