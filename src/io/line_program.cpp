@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -23,6 +24,10 @@ namespace {
 
 constexpr std::size_t kRelayBlock = 16384;
 constexpr std::int64_t kCarrierCheckMs = 500;
+// After the program ended, what it left on the pty is still relayed while it keeps coming; a
+// process it left behind that holds the terminal is not waited for beyond this.
+constexpr std::int64_t kLeftoverQuietMs = 1000;
+constexpr std::int64_t kLeftoverLimitMs = 3000;
 constexpr int kColumns = 80;
 
 struct Pty {
@@ -109,11 +114,23 @@ public:
                 ::kill(child_, SIGKILL);
                 killed_ = true;
             }
-            if (!child_done_ && ::waitpid(child_, &status, WNOHANG) == child_) child_done_ = true;
+            if (!child_done_ && ::waitpid(child_, &status, WNOHANG) == child_) {
+                child_done_ = true;
+                std::int64_t now = node_.clock.monotonic_ms();
+                leftover_until_ = now + kLeftoverQuietMs;
+                leftover_limit_ = now + kLeftoverLimitMs;
+            }
             bool pty_open = master_ >= 0 && from_program();
             if (!hung_up_) to_program();
-            if (child_done_ && !pty_open) break;
+            if (child_done_ && (!pty_open || leftovers_over())) break;
             wait();
+        }
+        // Whatever still holds the terminal (a process the program started and left behind, in
+        // its group or not) loses it now: closing the master hangs up the pty.
+        if (master_ >= 0) {
+            ::kill(-child_, SIGHUP);
+            ::close(master_);
+            master_ = -1;
         }
         serial::com_drain_output(node_);
         result.exit_status = exit_code(status);
@@ -133,6 +150,7 @@ private:
                     serial::com_drain_output(node_);
                 }
                 if (program_.mirror_output) node_.term.mirror.feed(bytes);
+                if (child_done_) leftover_until_ = node_.clock.monotonic_ms() + kLeftoverQuietMs;
                 continue;
             }
             if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
@@ -158,6 +176,11 @@ private:
         }
     }
 
+    bool leftovers_over() const {
+        std::int64_t now = node_.clock.monotonic_ms();
+        return now >= leftover_until_ || now >= leftover_limit_;
+    }
+
     void hang_up(LineProgramResult& result) {
         result.carrier_lost = true;
         hung_up_ = true;
@@ -180,6 +203,7 @@ private:
         if (pid_fd_ >= 0 && !child_done_) watch[count++] = {pid_fd_, POLLIN, 0};
         std::int64_t deadline = node_.clock.monotonic_ms() + kCarrierCheckMs;
         if (hung_up_ && !killed_) deadline = std::min(deadline, kill_at_);
+        if (child_done_) deadline = std::min({deadline, leftover_until_, leftover_limit_});
         node_.clock.wait(std::span<pollfd>(watch.data(), count), deadline);
     }
 
@@ -192,6 +216,8 @@ private:
     bool hung_up_ = false;
     bool killed_ = false;
     std::int64_t kill_at_ = 0;
+    std::int64_t leftover_until_ = 0;  // after the program ended: quiet until then, or stop
+    std::int64_t leftover_limit_ = 0;
     std::vector<std::uint8_t> pending_;
 };
 

@@ -14,6 +14,9 @@
 // - Carrier loss hangs up the pty (SIGHUP to the child's process group); a program still there
 //   5 seconds later is killed with SIGKILL.
 // - What the program wrote before it ended still reaches the caller.
+// - The run ends with the program: processes it left behind that still hold the pty (in the
+//   background, or in a session of their own) are hung up once it has been quiet for a second
+//   after the program's end (three at most), never waited for.
 #include <cstdint>
 #include <filesystem>
 #include <string>

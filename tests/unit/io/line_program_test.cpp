@@ -70,6 +70,20 @@ TEST_F(LineProgramTest, CarrierLossHangsUpThenKills) {
     EXPECT_EQ(killed.exit_status, 128 + SIGKILL);
 }
 
+TEST_F(LineProgramTest, ProcessesLeftHoldingThePtyAreNotWaitedFor) {
+    // A background process that ignores the hang-up, and one in a session of its own, keep the
+    // pty's slave open after the program itself has ended (once they are settled: a hang-up at
+    // the session's end would otherwise reach them first).
+    auto ended = run({"/bin/sh", "-c", "(trap '' HUP; exec sleep 20) & setsid sleep 20 & sleep 0.3; echo bye"});
+    EXPECT_EQ(ended.exit_status, 0);
+    EXPECT_NE(line->output().find("bye"), std::string::npos);
+    // The same after a hang-up: the program dies of it, what it left behind does not.
+    line->drop_carrier_after_output(6);
+    auto hung_up = run({"/bin/sh", "-c", "setsid sleep 20 & sleep 0.3; echo ready; exec sleep 30"});
+    EXPECT_TRUE(hung_up.carrier_lost);
+    EXPECT_EQ(hung_up.exit_status, 128 + SIGHUP);
+}
+
 TEST_F(LineProgramTest, AMissingProgramIsNotStarted) {
     auto result = run({"no-such-program-here"});
     EXPECT_FALSE(result.started);
