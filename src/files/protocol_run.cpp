@@ -11,7 +11,6 @@
 #include "io/caller_output.h"
 #include "io/line_program.h"
 #include "node/com_port.h"
-#include "node/communications_area.h"
 #include "node/console_text.h"
 #include "node/node.h"
 #include "node/transfer_window.h"
@@ -177,19 +176,6 @@ bool take_received(const std::filesystem::path& folder, const std::string& name,
 }
 
 }  // namespace
-
-TransferMark::TransferMark(Node& node) : node_(node) {
-    chat::CommunicationsArea* area = node.comm_area.get();
-    int slot = node.config.modem_port - 1;
-    if (area == nullptr || slot < 0 || slot >= chat::CommunicationsArea::kSlots) return;
-    slot_ = slot;
-    saved_ = area->activity(slot);
-    area->set_activity(slot, chat::Activity::Busy);
-}
-
-TransferMark::~TransferMark() {
-    if (slot_ >= 0 && node_.comm_area) node_.comm_area->set_activity(slot_, saved_);
-}
 
 std::vector<std::string> external_arguments(std::string_view command, int port, std::uint32_t rate,
                                             const std::string& file) {

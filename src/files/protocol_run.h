@@ -9,7 +9,7 @@
 
 #include "files/protocol_menu.h"
 #include "io/caller_dialogue.h"
-#include "node/communications_area.h"
+#include "node/busy_mark.h"
 
 namespace zq {
 struct Node;
@@ -25,20 +25,8 @@ struct TransferOutcome {
     bool carrier_lost = false;
 };
 
-// The line's byte in the communications area says "transfer" while one runs; the old value comes
-// back on every way out.
-class TransferMark {
-public:
-    explicit TransferMark(Node& node);
-    ~TransferMark();
-    TransferMark(const TransferMark&) = delete;
-    TransferMark& operator=(const TransferMark&) = delete;
-
-private:
-    Node& node_;
-    int slot_ = -1;
-    chat::Activity saved_ = chat::Activity::Free;
-};
+// The line says "busy" to the other nodes while a transfer runs.
+using TransferMark = chat::BusyMark;
 
 // Sends the found file, or the batch, by the chosen protocol.
 TransferOutcome send_files(Node& node, io::CallerDialogue& dialogue, const Protocol& protocol,
