@@ -1,12 +1,8 @@
 #include "core/door_resume.h"
 
 #include <array>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
-#include "node/node.h"
 #include "platform/text.h"
 
 namespace zq::core {
@@ -51,12 +47,6 @@ bool plausible_name(std::string_view name) {
     return true;
 }
 
-std::string node_file(Node& node, const char* pattern) {
-    char name[24];
-    std::snprintf(name, sizeof name, pattern, node.config.node_number % 100);
-    return node.paths.to_host(node.config.bbs_path, name).string();
-}
-
 }  // namespace
 
 int door_rate_index(std::uint32_t rate) {
@@ -79,15 +69,6 @@ std::optional<DoorResume> parse_door_file(std::string_view text) {
     resume.caller_name = std::string(lines[kNameLine]);
     if (lines.size() > kGraphicsLine && !lines[kGraphicsLine].empty()) resume.graphics = lines[kGraphicsLine][0];
     return resume;
-}
-
-std::string door_file_path(Node& node) { return node_file(node, "DOOR%02d.SYS"); }
-std::string door_info_path(Node& node) { return node_file(node, "ZQINFO%02d.INF"); }
-
-void delete_drop_files(Node& node) {
-    std::error_code ignored;
-    std::filesystem::remove(door_file_path(node), ignored);
-    std::filesystem::remove(door_info_path(node), ignored);
 }
 
 }  // namespace zq::core

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "doors/drop_files.h"
+
 namespace zq {
 struct Node;
 }
@@ -30,11 +32,8 @@ std::optional<DoorResume> parse_door_file(std::string_view text);
 // 300, 1200, 2400, 4800, 9600, 19200 give 0 to 5; any other rate 6.
 int door_rate_index(std::uint32_t rate);
 
-// Host paths of this node's drop files in the board's directory.
-std::string door_file_path(Node& node);
-std::string door_info_path(Node& node);
-
-// Deletes DOOR%02d.SYS and ZQINFO%02d.INF.
-void delete_drop_files(Node& node);
+using doors::delete_drop_files;
+using doors::door_file_path;
+using doors::door_info_path;
 
 }  // namespace zq::core

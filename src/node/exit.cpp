@@ -76,6 +76,23 @@ namespace zq::core {
     exit_program(node, "ALT-X Shutdown Request");
 }
 
+[[noreturn]] void exit_for_door(Node& node, int errorlevel) {
+    io::close_capture_log(node);
+    node.mail.close();
+    if (node.screen.cursor_column() != 0) console::console_print(node, "\n");
+    char text[40];
+    std::snprintf(text, sizeof text, "Door Exit: Errorlevel %d\n", errorlevel);
+    console::console_print(node, text);
+    if (node.com.port_open) {
+        serial::com_close(node);
+        serial::com_restore_vector(node);
+    }
+    node.ems.release();
+    console::console_print(node, "\x1b[0;37;40m");
+    console::console_shutdown(node);
+    throw ProgramExit{static_cast<ExitCode>(errorlevel)};
+}
+
 [[noreturn]] void exit_fatal(Node& node, std::string_view message, ExitCode code) {
     console::console_clear_screen(node);
     console::console_print(node, message);

@@ -23,6 +23,10 @@ struct ProgramExit {
 [[noreturn]] void exit_auto(Node& node);
 // The sysop's ALT-X shutdown (and SIGTERM): "ALT-X Shutdown Request", code 99.
 [[noreturn]] void exit_shutdown(Node& node);
+// A door in exit mode: "Door Exit: Errorlevel %d" and the end with that code (101-255). The line
+// is closed without a hang-up, so a line driver that outlives the node keeps the caller for the
+// door and the node's next run; the drop files stay for that run.
+[[noreturn]] void exit_for_door(Node& node, int errorlevel);
 // A fatal error: the screen is cleared, the message printed, then exit_abnormal(code).
 [[noreturn]] void exit_fatal(Node& node, std::string_view message, ExitCode code);
 
