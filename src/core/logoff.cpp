@@ -8,6 +8,8 @@
 #include "bulletins/session_screens.h"
 #include "core/call_records.h"
 #include "core/door_resume.h"
+#include "doors/run_door.h"
+#include "io/node_dialogue.h"
 #include "core/modem_control.h"
 #include "io/ask.h"
 #include "io/caller_output.h"
@@ -59,6 +61,10 @@ void logoff(Node& node) {
     // The user log keeps the time the caller was shown, not the later moment it is written.
     node.session.logoff_online_text = node.session.time_online_text;
     io::put_text(node, io::format_text("\r\nThanks for calling, %s", node.call.caller_name.c_str()));
+    {
+        io::NodeDialogue dialogue(node);
+        (void)doors::run_door(node, dialogue, "-");
+    }
     delete_drop_files(node);
     show_goodbye(node);
     users::update_user(node, true);

@@ -17,6 +17,9 @@
 #include "conferences/conferences.h"
 #include "core/logoff.h"
 #include "core/timed_event.h"
+#include "doors/doors_menu.h"
+#include "doors/drop_files.h"
+#include "doors/run_door.h"
 #include "files/archive_listing.h"
 #include "files/download_dialogue.h"
 #include "files/file_directories.h"
@@ -132,6 +135,20 @@ void archive_command(Node& node) {
     files::list_archive(node, dialogue);
 }
 
+void doors_command(Node& node) {
+    io::NodeDialogue dialogue(node);
+    (void)doors::doors_menu(node, dialogue);
+}
+
+// Keys 1 to 6 open the door of that key directly.
+template <char Key>
+void door_key_command(Node& node) {
+    io::NodeDialogue dialogue(node);
+    const char key[] = {Key, '\0'};
+    (void)doors::run_door(node, dialogue, key);
+    doors::delete_drop_files(node);
+}
+
 void menu_once_command(Node& node) { node.session.show_menu_once = true; }
 
 void printer_command(Node& node) {
@@ -160,10 +177,10 @@ constexpr std::array kCommands = [] {
     std::array commands{
         MenuCommand{'!', &news_command},       MenuCommand{'#', &status_command},
         MenuCommand{'$', &comment_command},    MenuCommand{'%', &statistics_command},
-        MenuCommand{'&', &keyword_command},      MenuCommand{'1', &not_available},
-        MenuCommand{'2', &not_available},      MenuCommand{'3', &not_available},
-        MenuCommand{'4', &not_available},      MenuCommand{'5', &not_available},
-        MenuCommand{'6', &not_available},      MenuCommand{'7', &sysop_menu_command},
+        MenuCommand{'&', &keyword_command},      MenuCommand{'1', &door_key_command<'1'>},
+        MenuCommand{'2', &door_key_command<'2'>},      MenuCommand{'3', &door_key_command<'3'>},
+        MenuCommand{'4', &door_key_command<'4'>},      MenuCommand{'5', &door_key_command<'5'>},
+        MenuCommand{'6', &door_key_command<'6'>},      MenuCommand{'7', &sysop_menu_command},
         MenuCommand{'8', &printer_command},    MenuCommand{'9', &sysop_in_command},
         MenuCommand{'?', &menu_once_command},  MenuCommand{'@', &chat::chat_command},
         MenuCommand{'A', &questionnaire_command}, MenuCommand{'B', &bulletins_command},
@@ -173,7 +190,7 @@ constexpr std::array kCommands = [] {
         MenuCommand{'I', &install_command},    MenuCommand{'J', &conferences::join_conference},
         MenuCommand{'K', &not_available},      MenuCommand{'L', &new_files_command},
         MenuCommand{'M', &graphics_command},   MenuCommand{'N', &messages::read_new_mail},
-        MenuCommand{'O', &not_available},      MenuCommand{'P', &password_command},
+        MenuCommand{'O', &doors_command},      MenuCommand{'P', &password_command},
         MenuCommand{'Q', &conferences::quit_conference},      MenuCommand{'R', &messages::read_command},
         MenuCommand{'S', &messages::scan_command},      MenuCommand{'T', &time_command},
         MenuCommand{'U', &upload_command},      MenuCommand{'V', &version_command},

@@ -9,11 +9,13 @@
 #include "core/main_menu.h"
 #include "core/modem_control.h"
 #include "core/wait_for_call.h"
+#include "doors/run_door.h"
 #include "io/ask.h"
 #include "io/caller_input.h"
 #include "io/caller_log.h"
 #include "io/caller_output.h"
 #include "io/display_file.h"
+#include "io/node_dialogue.h"
 #include "io/not_available.h"
 #include "messages/node_mail.h"
 #include "node/com_port.h"
@@ -70,7 +72,11 @@ void opening_screens(Node& node) {
         if (io::caller_connected(node)) bulletins::bulletin_menu(node);
     }
     io::set_colour(node, io::kColourListing3);
-    if (io::caller_connected(node)) delete_drop_files(node);
+    if (io::caller_connected(node)) {
+        io::NodeDialogue dialogue(node);
+        (void)doors::run_door(node, dialogue, "+");
+        delete_drop_files(node);
+    }
     if (io::caller_connected(node) && !resumed) {
         bulletins::caller_status(node);
         char answer = io::ask_yes_no(node, "Check for New Messages to You (Y/n)? ");

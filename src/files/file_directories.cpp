@@ -1,5 +1,8 @@
 #include "files/file_directories.h"
 
+#include "doors/drop_files.h"
+#include "doors/run_door.h"
+
 #include <cstdio>
 #include <string>
 
@@ -124,7 +127,10 @@ void file_directories(Node& node, io::CallerDialogue& dialogue) {
                     show_directory_menu(node);
                 }
                 continue;
-            case DirectorySelection::Kind::Door: dialogue.put_line("That Function is Not Available on this System Yet"); continue;
+            case DirectorySelection::Kind::Door:
+                (void)doors::run_door(node, dialogue, std::to_string(selection.number));
+                doors::delete_drop_files(node);
+                continue;
             case DirectorySelection::Kind::Directory: number = selection.number; shown_page = '\0'; break;
             case DirectorySelection::Kind::Page: shown_page = selection.page; break;
         }
