@@ -15,7 +15,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from callers import ENTER_PROMPT, FIRST_NAME, GRAPHICS, MAIL_CHECK, SocketCaller, free_port, registration  # noqa: E402
 from test_sessions import log_records  # noqa: E402
-from zqtest import Board, screen_rows, stop, wait_for  # noqa: E402
+from zqtest import Board, program, screen_rows, stop, wait_for  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.environ.get("ZQ_SOURCE_DIR", os.path.join(HERE, "..", ".."))
@@ -261,17 +261,81 @@ class ExitModeDoor(DoorCall):
             self.assertEqual(args[1:], ["1"])
             self.assertEqual(files["DOOR01.SYS"][0], 0o600)
             self.assertEqual(files["DOOR01.SYS"][1].split(b"\r\n")[9], b"JANE DOE")
-            # The loop started the node again; the sysop's shutdown (99) ends the loop.
-            os.remove(self.board.path("screen.bin"))
-            self.assertTrue(self.waiting(60))
-            node = subprocess.run(["pgrep", "-s", str(loop.pid), "-x", "zq-bbs"], capture_output=True, text=True)
-            for pid in node.stdout.split():
+            # The loop started the node again (which, finding nobody on the line, dropped the
+            # files); the sysop's shutdown (99) ends the loop.
+            self.assertTrue(wait_for(lambda: not self.drop_files_left(), timeout=60))
+            nodes = lambda: subprocess.run(["pgrep", "-s", str(loop.pid), "-x", "zq-bbs"], capture_output=True,
+                                           text=True).stdout.split()
+            self.assertTrue(wait_for(nodes, timeout=30))
+            for pid in nodes():
                 os.kill(int(pid), signal.SIGTERM)
             self.assertEqual(loop.wait(timeout=30), 0)
         finally:
             if loop.poll() is None:
                 os.killpg(loop.pid, signal.SIGKILL)
                 loop.wait()
+
+
+class ExitModeThroughTheLineDaemon(unittest.TestCase):
+    """The call outlives the node: the line daemon holds it while the restart loop runs the door,
+    which talks to the caller on the port's terminal, and the next run takes the call back."""
+
+    def setUp(self):
+        self.board = Board({**CONFIG, "use_resident_driver": "N"})
+        shutil.copy(os.path.join(HERE, "door_probe.py"), self.board.path("drive_c", "PROBE.BAT"))
+        for name, text in (("HELLO.BAT", "Hello from the log-on door, %s"), ("BYE.BAT", "Bye from the log-off door, %s")):
+            script(self.board.path("drive_c", name), f"#!/bin/sh\nprintf '{text}\\r\\n' \"$8\"\n")
+        self.port = free_port()
+        self.screen = self.board.path("screen.bin")
+        socket_path = self.board.path("zqcomm.sock")
+        env = self.board.env(ZQBBS_COM2=f"telnet:127.0.0.1:{self.port}", ZQBBS_ZQCOMM=socket_path,
+                             ZQBBS_SCREEN=self.screen, ZQ_DOOR_FOLDER=self.board.path(*BBS),
+                             ZQ_BBS=program("zq-bbs"), ZQ_CFG=program("zqcfg"))
+        self.daemon = subprocess.Popen([program("zqcommd"), "--ports", "4"], cwd=self.board.dir, env=env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertTrue(wait_for(lambda: os.path.exists(socket_path), timeout=10))
+        self.loop = subprocess.Popen([os.path.join(SOURCE, "scripts", "restart-loop"), "ZQ-BBS.CFG"],
+                                     cwd=self.board.dir, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE, start_new_session=True)
+
+    def tearDown(self):
+        nodes = subprocess.run(["pgrep", "-s", str(self.loop.pid), "-x", "zq-bbs"], capture_output=True, text=True)
+        for pid in nodes.stdout.split():
+            os.kill(int(pid), signal.SIGTERM)
+        try:
+            self.loop.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.loop.pid, signal.SIGKILL)
+            self.loop.wait()
+        self.daemon.send_signal(signal.SIGTERM)
+        self.daemon.wait(timeout=30)
+        self.board.cleanup()
+
+    def test_the_caller_stays_through_the_door_and_the_restart(self):
+        self.assertTrue(wait_for(lambda: (r := screen_rows(self.screen)) and any("Waiting for Call" in row for row in r),
+                                 timeout=60))
+        caller = SocketCaller(self.port, telnet=True)
+        log_on(caller)
+        caller.send("O\r")
+        caller.answer("Select Door to Open: ", "awy")
+        caller.expect("EXIT DOOR, press a key\r\n", timeout=60)
+        caller.send("k")
+        caller.expect("KEY[k]\r\n")
+        with open(self.board.path("DOOR-RAN.TXT"), newline="") as f:
+            args, files = door_report(f.read())
+        self.assertEqual(files["DOOR01.SYS"][1].split(b"\r\n")[9], b"JANE DOE")
+        # The node started again takes the call back: no name asked (the password is, as at
+        # every log-on), the menu again, and the log-on door is not run a second time.
+        caller.expect("Enter Your Password: ", timeout=60)
+        self.assertNotIn("First Name", caller.before)
+        caller.send("hidden\r")
+        caller.expect("Command: ")
+        self.assertNotIn("Hello from the log-on door", caller.before)
+        caller.answer("> ", "g")
+        caller.answer("  ", "n")
+        caller.expect("Thanks for calling, JANE DOE")
+        caller.expect("Bye from the log-off door, JANE DOE")
+        caller.close()
 
 
 if __name__ == "__main__":
