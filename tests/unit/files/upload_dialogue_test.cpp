@@ -41,10 +41,16 @@ TEST_F(UploadTest, AStoredUploadAndItsRecords) {
     // FILES1.BBS exists (empty), so the upload is added to it.
     file("FILES1.BBS", "");
     line->type("Hello, sysop.\r\n\x1a");
+    node->config.conference_mail_section[2] = 7;
+    node->config.section_name[6] = "PILOTS";
     zq::testing::ScriptedDialogue caller({"A", "notes.txt", "y", "y", "?", "4", "3", "Meeting notes", ""});
     std::int64_t allowance = node->call.time_allowance;
     EXPECT_EQ(upload_file(*node, caller), 0);
     const std::string& said = caller.transcript();
+    // "?" lists the conferences that have a mail section, by its name.
+    EXPECT_THAT(said, ::testing::HasSubstr("Which Conference (? to List): ?\r\n"
+                                           "Conference Number 3 is: PILOTS                            \r\n"
+                                           "No More Conferences\r\n"));
     EXPECT_THAT(said, ::testing::HasSubstr("You aren't a member of that Conference")) << said;
     EXPECT_THAT(said, ::testing::HasSubstr("Upload Successful-Thank you")) << said;
 
