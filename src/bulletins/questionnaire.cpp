@@ -132,18 +132,6 @@ std::optional<char> questionnaire_letter(char key) {
     return letter;
 }
 
-std::optional<std::string> answers_file_name(char key) {
-    auto letter = questionnaire_letter(key);
-    if (!letter) return std::nullopt;
-    return io::format_text("ANSWERS%c.BBS", *letter);
-}
-
-std::optional<std::string> ask_answers_file(io::CallerDialogue& dialogue) {
-    std::string answer = dialogue.ask(kWhichAnswersPrompt, 1, io::Echo::Text);
-    if (answer.size() != 1) return std::nullopt;
-    return answers_file_name(answer.front());
-}
-
 std::string answers_entry(std::string_view caller_name, std::int64_t local_seconds,
                           const std::vector<std::string>& answers) {
     const std::string name(caller_name);

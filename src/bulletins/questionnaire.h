@@ -20,15 +20,10 @@ struct Node;
 namespace zq::bulletins {
 
 inline constexpr std::size_t kQuestionnaireLimit = 8499;
-inline constexpr std::string_view kWhichAnswersPrompt = "Which One ('A'...'Z')? ";
 
 // The questionnaire letter a key stands for (a-z taken as A-Z); nullopt for anything else, so
 // no other character can become part of a file name.
 std::optional<char> questionnaire_letter(char key);
-// "ANSWERS<x>.BBS" for a questionnaire letter key, nullopt for any other key.
-std::optional<std::string> answers_file_name(char key);
-// Asks "Which One ('A'...'Z')? " and returns the answers file it names, nullopt for any other answer.
-std::optional<std::string> ask_answers_file(io::CallerDialogue& dialogue);
 
 // One filled-in questionnaire as it is stored.
 std::string answers_entry(std::string_view caller_name, std::int64_t local_seconds,

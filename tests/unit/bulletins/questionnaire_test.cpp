@@ -114,23 +114,14 @@ TEST(Questionnaire, AnswerRoomEndsAtColumnSeventy) {
     EXPECT_EQ(testing::read_text(b.answers), b.caller_line() + "Qstn 1: " + std::string(20, 'n') + "\r\n");
 }
 
-TEST(Questionnaire, OnlyLettersNameAnAnswersFile) {
-    const std::pair<char, const char*> cases[] = {
-        {'A', "ANSWERSA.BBS"}, {'z', "ANSWERSZ.BBS"}, {'/', nullptr}, {'.', nullptr},
-        {'1', nullptr},        {'[', nullptr},        {'\0', nullptr}, {'\xC1', nullptr},
+TEST(Questionnaire, OnlyLettersNameAQuestionnaire) {
+    const std::pair<char, char> cases[] = {
+        {'A', 'A'}, {'z', 'Z'}, {'/', 0}, {'.', 0}, {'1', 0}, {'[', 0}, {'\0', 0}, {'\xC1', 0},
     };
-    for (const auto& [key, name] : cases) {
+    for (const auto& [key, letter] : cases) {
         SCOPED_TRACE(static_cast<int>(key));
-        auto file = answers_file_name(key);
-        EXPECT_EQ(file.has_value(), name != nullptr);
-        if (name != nullptr && file) {
-            EXPECT_EQ(*file, name);
-        }
+        EXPECT_EQ(questionnaire_letter(key), letter != 0 ? std::optional<char>(letter) : std::nullopt);
     }
-    ScriptedDialogue sysop({"q", "ab"});
-    EXPECT_EQ(ask_answers_file(sysop), std::optional<std::string>("ANSWERSQ.BBS"));
-    EXPECT_EQ(ask_answers_file(sysop), std::optional<std::string>("ANSWERSA.BBS"));
-    EXPECT_NE(sysop.transcript().find("Which One ('A'...'Z')? q"), std::string::npos);
 }
 
 }  // namespace
