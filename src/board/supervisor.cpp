@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -21,10 +22,15 @@
 
 #include "board/node_status.h"
 #include "board/restart_policy.h"
+#include "io/run_program.h"
 #include "node/config_loader.h"
+#include "node/node.h"
 #include "node/exit_code.h"
+#include "platform/clock.h"
+#include "platform/host_settings.h"
 #include "platform/liveness_lock.h"
 #include "platform/share_file.h"
+#include "platform/text.h"
 
 extern char** environ;
 
@@ -99,18 +105,27 @@ std::string config_file_of(const NodeRun& run) {
     return run.node->config_file.empty() ? node_config_name(run.node->node_number) : run.node->config_file.string();
 }
 
-// The door an exit code names for a node on port (see the node's exit codes), from the node's
-// configuration; nothing when the code names no exit-mode door.
+// The door an exit code names for a node on its port (node/exit_code.h), as the host path of the
+// program the node's configuration gives it (a DOS path through the drive folders, a host path or
+// a name on PATH, as the node itself runs doors); nothing when the code names no exit-mode door.
 std::optional<std::string> exit_door_program(const Board& board, const NodeRun& run, int code) {
     const int group = (run.node->port - 1) % 4;
     const int index = code - exit_status(ExitCode::FirstDoor) - 40 * group;
     if (index < 0 || index >= static_cast<int>(core::kDoorCount)) return std::nullopt;
     auto config = core::load_configuration(board.folder / config_file_of(run), config_file_of(run), {}, nullptr);
     if (!config || index >= config->door_count || !config->door_exit_flag[index]) return std::nullopt;
-    std::string program = config->door_program[index];
-    while (!program.empty() && program.back() == ' ') program.pop_back();
-    if (program.empty()) return std::nullopt;
-    return program;
+    platform::SystemClock clock;
+    Node node(platform::HostSettings::from_environment(board.folder), clock);
+    node.config = std::move(*config);
+    return io::resolve_program(node, platform::trim_trailing_blanks(node.config.door_program[index]));
+}
+
+// The port's terminal of the line daemon, when the daemon holds the node's call.
+std::string daemon_terminal(const BoardNode& node) {
+    const char* daemon = std::getenv("ZQBBS_ZQCOMM");
+    if (daemon == nullptr || *daemon == 0) return {};
+    std::string terminal = std::string(daemon) + ".COM" + std::to_string(node.port);
+    return ::access(terminal.c_str(), R_OK | W_OK) == 0 ? terminal : std::string();
 }
 
 class Supervisor {
@@ -124,7 +139,8 @@ private:
     bool prepare();
     void start_node(NodeRun& run);
     void start_door(NodeRun& run, const std::string& program);
-    pid_t spawn(NodeRun& run, const std::vector<std::string>& argv, bool node_itself);
+    // A node reads its keyboard FIFO; a door its terminal (the daemon's), or nothing.
+    pid_t spawn(NodeRun& run, const std::vector<std::string>& argv, bool node_itself, const std::string& terminal = {});
     void read_output(NodeRun& run);
     void take_line(NodeRun& run, std::string_view line);
     void reap();
@@ -179,7 +195,8 @@ bool Supervisor::prepare() {
     return signals_ >= 0;
 }
 
-pid_t Supervisor::spawn(NodeRun& run, const std::vector<std::string>& argv, bool node_itself) {
+pid_t Supervisor::spawn(NodeRun& run, const std::vector<std::string>& argv, bool node_itself,
+                        const std::string& terminal) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
     std::vector<std::string> env_strings;
@@ -209,10 +226,12 @@ pid_t Supervisor::spawn(NodeRun& run, const std::vector<std::string>& argv, bool
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::setsid();
         // Read and write, so the FIFO always has a writer and the node never reads an end of file.
-        int keys = node_itself ? ::open(fifo.c_str(), O_RDWR) : ::open("/dev/null", O_RDONLY);
+        int keys = node_itself         ? ::open(fifo.c_str(), O_RDWR)
+                   : !terminal.empty() ? ::open(terminal.c_str(), O_RDWR | O_NOCTTY)
+                                       : ::open("/dev/null", O_RDONLY);
         if (keys < 0 || ::chdir(folder.c_str()) != 0) _exit(127);
         ::dup2(keys, 0);
-        ::dup2(pipe_fds[1], 1);
+        ::dup2(terminal.empty() ? pipe_fds[1] : keys, 1);
         ::dup2(pipe_fds[1], 2);
         if (keys > 2) ::close(keys);
         if (arg_list[0] != nullptr && std::strchr(arg_list[0], '/') != nullptr) ::execve(arg_list[0], arg_list.data(), env_list.data());
@@ -252,12 +271,10 @@ void Supervisor::start_node(NodeRun& run) {
 }
 
 void Supervisor::start_door(NodeRun& run, const std::string& program) {
-    std::string path = program;
-    if (path.find('/') == std::string::npos && ::access((board_.folder / path).c_str(), X_OK) == 0)
-        path = (board_.folder / path).string();
     run.in_door = true;
     run.started_ms = monotonic_ms();
-    run.pid = spawn(run, {path, std::to_string(run.node->node_number)}, false);
+    const std::string terminal = daemon_terminal(*run.node);
+    run.pid = spawn(run, {program, std::to_string(run.node->node_number)}, false, terminal);
     run.status.state = NodeState::InDoor;
     run.status.since = wall_seconds();
     if (run.pid < 0) {
@@ -266,7 +283,7 @@ void Supervisor::start_door(NodeRun& run, const std::string& program) {
         start_node(run);
         return;
     }
-    log_.line(run.node->node_number, "running door " + program);
+    log_.line(run.node->node_number, "running door " + program + (terminal.empty() ? "" : " on " + terminal));
     write_status();
 }
 
@@ -339,6 +356,7 @@ void Supervisor::ended(NodeRun& run, NodeEnd end) {
         return;
     case AfterExit::RunDoor:
         if (auto program = exit_door_program(board_, run, end.code)) {
+            log_.line(number, "ended: " + exit_text(end) + ", for its exit-mode door");
             start_door(run, *program);
         } else {
             log_.line(number, "ended: " + exit_text(end) + ", which names no exit-mode door; starting again");

@@ -3,6 +3,7 @@ killed is started again, a node the sysop stops stays stopped, SIGTERM ends them
 would share a port are refused; the status, the console viewer in tmux and the backup work on
 the running board."""
 import os
+import shutil
 import re
 import signal
 import socket
@@ -10,7 +11,8 @@ import subprocess
 import time
 import unittest
 
-from callers import TelnetClient, identify
+import test_doors
+from callers import SocketCaller, TelnetClient, free_port, identify
 from zqtest import Board, program, wait_for
 
 BASE_PORT = 24000 + (os.getpid() % 1500) * 4
@@ -165,6 +167,64 @@ class BoardOfThree(unittest.TestCase):
         self.assertTrue(wait_for(lambda: subprocess.run(tmux + ["has-session"], capture_output=True).returncode != 0,
                                  timeout=10))
         self.assertTrue(answers(BASE_PORT + 2))
+
+
+class ExitModeDoorUnderZqboard(unittest.TestCase):
+    """zqboard runs the exit-mode door a node ends for, on the port's terminal of the line daemon
+    that holds the call, and starts the node again, which takes the call back."""
+
+    def setUp(self):
+        self.board = Board({**test_doors.CONFIG, "use_resident_driver": "N", "modem_port": "2"})
+        shutil.copy(os.path.join(test_doors.HERE, "door_probe.py"), self.board.path("drive_c", "PROBE.BAT"))
+        for name, text in (("HELLO.BAT", "Hello from the log-on door, %s"), ("BYE.BAT", "Bye from the log-off door, %s")):
+            test_doors.script(self.board.path("drive_c", name), f"#!/bin/sh\nprintf '{text}\\r\\n' \"$8\"\n")
+        with open(self.board.path("zqboard.conf"), "w") as f:
+            f.write("config = ZQ-BBS.CFG\n[node 1]\nport = 2\n")
+        self.port = free_port()
+        socket_path = self.board.path("zqcomm.sock")
+        env = self.board.env(ZQBBS_COM2=f"telnet:127.0.0.1:{self.port}", ZQBBS_ZQCOMM=socket_path,
+                             ZQ_DOOR_FOLDER=self.board.path(*test_doors.BBS))
+        self.env = env
+        self.daemon = subprocess.Popen([program("zqcommd"), "--ports", "4"], cwd=self.board.dir, env=env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertTrue(wait_for(lambda: os.path.exists(socket_path), timeout=10))
+        self.log = open(self.board.path("board.log"), "w+b")
+        self.zqboard = subprocess.Popen([program("zqboard")], cwd=self.board.dir, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+
+    def tearDown(self):
+        self.zqboard.send_signal(signal.SIGTERM)
+        self.zqboard.wait(timeout=60)
+        self.daemon.send_signal(signal.SIGTERM)
+        self.daemon.wait(timeout=30)
+        self.log.close()
+        self.board.cleanup()
+
+    def log_text(self):
+        with open(self.board.path("board.log"), "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def test_the_door_runs_and_the_call_comes_back(self):
+        self.assertTrue(wait_for(lambda: "node 1: waiting for calls" in self.log_text(), timeout=60), self.log_text())
+        caller = SocketCaller(self.port, telnet=True)
+        test_doors.log_on(caller)
+        caller.send("O\r")
+        caller.answer("Select Door to Open: ", "awy")
+        caller.expect("EXIT DOOR, press a key\r\n", timeout=60)
+        caller.send("k")
+        caller.expect("KEY[k]\r\n")
+        caller.expect("Enter Your Password: ", timeout=60)
+        self.assertNotIn("First Name", caller.before)
+        caller.send("hidden\r")
+        caller.expect("Command: ")
+        log = self.log_text()
+        self.assertIn("node 1: ended: exit 147, for its exit-mode door", log)
+        self.assertRegex(log, r"node 1: running door \S*PROBE\.BAT on \S*zqcomm\.sock\.COM2")
+        self.assertIn("node 1: door ended: exit 0", log)
+        caller.answer("> ", "g")
+        caller.answer("  ", "n")
+        caller.expect("Thanks for calling, JANE DOE")
+        caller.close()
 
 
 class ClashingNodes(unittest.TestCase):
