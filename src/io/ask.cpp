@@ -65,11 +65,7 @@ std::string ask(Node& node, std::string_view prompt, std::size_t maximum, Echo e
             // The unfinished last word leaves the screen; message entry carries it to the next line.
             std::size_t word_start = line.find_last_of(' ');
             std::size_t word = word_start == std::string::npos ? line.size() : line.size() - word_start - 1;
-            for (std::size_t i = 0; i < word; ++i) {
-                echo_char(node, term.backspace_char);
-                echo_char(node, ' ');
-                echo_char(node, term.backspace_char);
-            }
+            rub_out(node, word);
             echo_text(node, "\r\n");
         }
     }

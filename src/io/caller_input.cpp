@@ -99,9 +99,14 @@ namespace {
 
 bool chat_quit_typed(ChatScreen& chat, std::uint8_t key) { return quit_word_typed(chat.recent_keys, key); }
 
-std::string edit_line(Node& node, Echo echo, std::size_t maximum, int column, bool from_ask) {
+// Line: a plain line. Answer: inside ask, where a blank near the end is an ordinary character.
+// Text: message text, which ends at a blank near the end like a line, and which, like an answer,
+// leaves the line break after a wrap to its caller.
+enum class LineMode { Line, Answer, Text };
+
+std::string edit_line(Node& node, Echo echo, std::size_t maximum, int column, LineMode mode, std::string buffer = {}) {
     TerminalState& term = node.term;
-    std::string buffer;
+    const bool from_ask = mode == LineMode::Answer;
     term.wrapped = false;
     if (node.hooks.poll_chat_request(node)) return buffer;
     for (;;) {
@@ -150,7 +155,7 @@ std::string edit_line(Node& node, Echo echo, std::size_t maximum, int column, bo
             break;
         }
     }
-    if (!(term.wrapped && from_ask)) echo_text(node, "\r\n");
+    if (!(term.wrapped && mode != LineMode::Line)) echo_text(node, "\r\n");
     return buffer;
 }
 
@@ -268,11 +273,17 @@ ScreenKey get_screen_key(Node& node, KeyMode mode, int minimum_idle_seconds) {
 }
 
 std::string read_line(Node& node, Echo echo, std::size_t maximum) {
-    return edit_line(node, echo, maximum, 0, false);
+    return edit_line(node, echo, maximum, 0, LineMode::Line);
 }
 
 std::string read_answer_line(Node& node, Echo echo, std::size_t maximum, int column) {
-    return edit_line(node, echo, maximum, column, true);
+    return edit_line(node, echo, maximum, column, LineMode::Answer);
+}
+
+std::string read_text_line(Node& node, std::size_t maximum, std::string start) {
+    if (start.size() > maximum) start.resize(maximum);
+    const int column = static_cast<int>(start.size());
+    return edit_line(node, Echo::Text, maximum, column, LineMode::Text, std::move(start));
 }
 
 bool wait_modem_char(Node& node) {

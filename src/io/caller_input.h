@@ -43,6 +43,11 @@ std::string read_line(Node& node, Echo echo, std::size_t maximum);
 // column 71 is an ordinary character and a wrapped line sends no line break.
 std::string read_answer_line(Node& node, Echo echo, std::size_t maximum, int column);
 
+// The editor for a line of message text: the buffer starts with start (already on the screen)
+// and the line ends as read_line's does, except that a wrapped line sends no line break: the
+// caller takes its unfinished last word off the screen first.
+std::string read_text_line(Node& node, std::size_t maximum, std::string start);
+
 // True when a byte from the caller is waiting; with transfer pacing on, waits up to half a
 // second for one. False at once when the caller is gone.
 bool wait_modem_char(Node& node);

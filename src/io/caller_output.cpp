@@ -164,10 +164,14 @@ void erase_prompt(Node& node, std::size_t length, std::size_t extra) {
         echo_text(node, "\r\x1b[K");
         return;
     }
-    for (std::size_t i = 0; i < length + extra; ++i) {
-        echo_char(node, term.backspace_char);
+    rub_out(node, length + extra);
+}
+
+void rub_out(Node& node, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        echo_char(node, node.term.backspace_char);
         echo_char(node, ' ');
-        echo_char(node, term.backspace_char);
+        echo_char(node, node.term.backspace_char);
     }
 }
 

@@ -68,6 +68,8 @@ void send_to_caller_only(Node& node, std::string_view text);
 // Removes a prompt of `length` characters: CR and ESC "[K" for an ANSI caller with line feeds,
 // else backspace-blank-backspace `length + extra` times.
 void erase_prompt(Node& node, std::size_t length, std::size_t extra = 0);
+// Takes the last count characters off the screen (backspace, blank, backspace each).
+void rub_out(Node& node, std::size_t count);
 
 // The output-abort state cleared before a new command or listing.
 void clear_output_abort(Node& node);

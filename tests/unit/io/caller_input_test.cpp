@@ -139,6 +139,23 @@ TEST(ReadLine, WordWrap) {
     EXPECT_EQ(d.line->input_left(), 6u);   // what was typed beyond waits for the next line
 }
 
+TEST(ReadTextLine, StartsWithTheCarriedWordAndLeavesTheBreakAfterAWrap) {
+    // The carried word counts towards the line's columns and is not echoed again.
+    CallerLine c;
+    c.line->type(std::string(80, 'y'));
+    EXPECT_EQ(read_text_line(*c, 79, "word "), "word " + std::string(74, 'y'));
+    EXPECT_TRUE(c->term.wrapped);
+    flush_output(*c);
+    EXPECT_EQ(c.line->output(), std::string(74, 'y')) << "no line break: the caller takes the word off first";
+
+    CallerLine d;
+    d.line->type("abc\r");
+    EXPECT_EQ(read_text_line(*d, 79, "word "), "word abc");
+    EXPECT_FALSE(d->term.wrapped);
+    flush_output(*d);
+    EXPECT_EQ(d.line->output(), "abc\r\n");
+}
+
 TEST(ReadLine, QuitTypedDuringChatLeavesChatMode) {
     CallerLine c;
     c->console.chat_mode = true;
