@@ -185,7 +185,7 @@ constexpr std::array kCommands = [] {
         MenuCommand{'?', &menu_once_command},  MenuCommand{'@', &chat::chat_command},
         MenuCommand{'A', &questionnaire_command}, MenuCommand{'B', &bulletins_command},
         MenuCommand{'C', &chat::page_sysop},   MenuCommand{'D', &download_command},
-        MenuCommand{'E', &not_available},      MenuCommand{'F', &files_command},
+        MenuCommand{'E', &messages::enter_command},      MenuCommand{'F', &files_command},
         MenuCommand{'G', &goodbye_command},    MenuCommand{'H', &help_command},
         MenuCommand{'I', &install_command},    MenuCommand{'J', &conferences::join_conference},
         MenuCommand{'K', &not_available},      MenuCommand{'L', &new_files_command},

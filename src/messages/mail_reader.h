@@ -3,16 +3,19 @@
 // services beyond it, the open section, who the caller is, and what one read command keeps
 // between messages.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "node/config.h"
 #include "formats/message_header.h"
 #include "io/caller_dialogue.h"
 #include "messages/message_base.h"
+#include "messages/message_text.h"
 #include "messages/ownership.h"
 #include "messages/section_access.h"
 #include "messages/section_files.h"
@@ -47,9 +50,40 @@ public:
     virtual std::uint8_t backspace() = 0;
     // The sysop has read mail: the new-mail indicator is acknowledged for every node.
     virtual void sysop_read_mail() = 0;
-    // The answer of a message operation that comes with message writing (reply, forward, move,
-    // touch).
+    // The answer of a message operation not offered yet (forward, move, touch).
     virtual void not_available() = 0;
+
+    // What writing messages needs.
+
+    // While on, the node shows the other nodes that it is busy and ";" is an ordinary character
+    // in answers; off puts both back as they were.
+    virtual void message_entry(bool on) = 0;
+    // One line of message text after its prompt. It starts with carried (a word carried over from
+    // the line before, shown here first); wrapped: it ended at its last column, not with Enter or
+    // with a blank typed near the end, and its unfinished last word has left the screen.
+    struct TypedLine {
+        std::string text;
+        bool wrapped = false;
+    };
+    virtual TypedLine read_text_line(std::string_view carried, std::size_t maximum) = 0;
+    // Looks a caller's name up in the user file ("Searching User List"): record 0 when none.
+    struct FoundCaller {
+        std::int32_t record = 0;
+        std::bitset<core::kConferenceCount> conferences;   // bit k - 1: member of conference k
+    };
+    virtual FoundCaller find_caller(std::string_view name) = 0;
+    // Now, as the 24-character calendar text of message headers.
+    virtual std::string date_now() = 0;
+    // A command letter for the caller log.
+    virtual void log_command(char key, std::string_view tag) = 0;
+    // Raised whenever a message is added.
+    virtual NewMailIndicator* new_mail() = 0;
+    // The first limit bytes of a file the sysop names (a DOS path or a host path); nullopt when
+    // it cannot be opened.
+    virtual std::optional<std::vector<std::uint8_t>> read_file(std::string_view name, std::size_t limit) = 0;
+    // The full-screen editor on lines (with Quote::Yes they hold the answered message's lines as
+    // stored, for the editor to quote); nullopt when the node has none, and the line editor is used.
+    virtual std::optional<EditOutcome> full_screen_edit(MessageLines& lines, Quote quote) = 0;
 };
 
 // The caller's phrases of the subject search: slices of the upper-cased answer.

@@ -7,20 +7,25 @@
 #include "io/caller_output.h"
 #include "io/display_file.h"
 #include "io/node_dialogue.h"
+#include "io/caller_log.h"
 #include "io/not_available.h"
 #include "io/shared_access.h"
 #include "io/time_limit.h"
 #include "messages/caller_access.h"
 #include "messages/caller_names.h"
 #include "messages/mail_check.h"
+#include "messages/line_editor.h"
 #include "messages/mail_date.h"
+#include "messages/message_entry.h"
 #include "messages/read_command.h"
 #include "messages/scan_listing.h"
+#include "node/communications_area.h"
 #include "node/console_poll.h"
 #include "node/node.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "users/caller_names.h"
+#include "users/user_file.h"
 
 namespace zq::messages {
 namespace {
@@ -76,11 +81,69 @@ public:
         node_.stats.read_mail = true;
         node_.console.redraw_status = true;
     }
+
     void not_available() override { io::not_available(node_); }
+
+    void message_entry(bool on) override {
+        io::TerminalState& term = node_.term;
+        chat::CommunicationsArea* area = node_.comm_area.get();
+        const int slot = node_.config.modem_port - 1;
+        const bool has_slot = area != nullptr && slot >= 0 && slot < chat::CommunicationsArea::kSlots;
+        if (on) {
+            saved_no_stacking_ = term.no_stacking;
+            term.no_stacking = true;
+            if (has_slot) {
+                saved_activity_ = area->activity(slot);
+                area->set_activity(slot, chat::Activity::Busy);
+            }
+            return;
+        }
+        term.no_stacking = saved_no_stacking_;
+        if (has_slot && saved_activity_) area->set_activity(slot, *saved_activity_);
+        saved_activity_.reset();
+    }
+    TypedLine read_text_line(std::string_view carried, std::size_t maximum) override {
+        io::echo_text(node_, carried);
+        TypedLine line{io::read_text_line(node_, maximum, std::string(carried)), node_.term.wrapped};
+        if (line.wrapped) {
+            io::rub_out(node_, carry_last_word(line.text).word.size());
+            io::echo_text(node_, "\r\n");
+        }
+        return line;
+    }
+    FoundCaller find_caller(std::string_view name) override {
+        io::put_line(node_, "Searching User List");
+        FoundCaller found;
+        found.record = users::find_user(node_, name);
+        if (found.record == 0) return found;
+        const auto& bytes = node_.user.found.conferences;
+        for (std::size_t k = 0; k < core::kConferenceCount && k / 8 < bytes.size(); ++k) {
+            found.conferences[k] = (bytes[k / 8] >> (k % 8)) & 1;
+        }
+        return found;
+    }
+    std::string date_now() override { return message_date_text(node_.clock.local_seconds()); }
+    void log_command(char key, std::string_view tag) override { io::comlog_write(node_, key, tag); }
+    NewMailIndicator* new_mail() override { return &new_mail_; }
+    std::optional<std::vector<std::uint8_t>> read_file(std::string_view name, std::size_t limit) override {
+        auto file = platform::share_open(node_.paths.to_host(name), {platform::Access::Read, platform::Share::DenyNone});
+        if (!file) return std::nullopt;
+        std::vector<std::uint8_t> bytes(limit);
+        auto got = file->read(bytes);
+        if (!got) return std::nullopt;
+        bytes.resize(*got);
+        return bytes;
+    }
+    // The full-screen editor is called from here once the node has one; until then message
+    // entry uses the line editor.
+    std::optional<EditOutcome> full_screen_edit(MessageLines&, Quote) override { return std::nullopt; }
 
 private:
     Node& node_;
     std::unordered_map<std::uint16_t, std::optional<std::string>> names_;
+    NodeNewMail new_mail_{node_};
+    bool saved_no_stacking_ = false;
+    std::optional<chat::Activity> saved_activity_;
 };
 
 MessageBase& message_base(Node& node) {
@@ -134,6 +197,10 @@ void scan_command(Node& node) {
 }
 void zippy_command(Node& node) {
     run(node, [](MailReader& reader) { scan_messages(reader, ScanForm::Zippy); });
+}
+
+void enter_command(Node& node) {
+    run(node, [](MailReader& reader) { enter_message(reader, 0); });
 }
 
 void close_mail(Node& node) { node.mail.close(); }

@@ -14,6 +14,7 @@ void read_your_mail(Node& node);      // main-menu Y
 void read_new_mail(Node& node);       // main-menu N
 void scan_command(Node& node);        // main-menu S
 void zippy_command(Node& node);       // main-menu Z
+void enter_command(Node& node);       // main-menu E
 // After "Check for New Messages to You (Y/n)? ": unreceived mail to the caller since his last scan.
 void logon_mail_check(Node& node);
 

@@ -1,6 +1,7 @@
 #include "messages/read_loop.h"
 
 #include "messages/message_display.h"
+#include "messages/message_entry.h"
 #include "messages/read_command.h"
 #include "messages/subject_search.h"
 #include "platform/text.h"
@@ -92,7 +93,7 @@ char read_loop(MailReader& reader, ReadFilter filter) {
         } else if (command == 'R') {
             const int section = reader.section();
             const std::int32_t here = base.current().number;
-            reader.services.not_available();
+            enter_message(reader, here);
             base.set_section_number(section);
             base.find_message(here, ReadText::Yes);
             substitute_sysop(reader);
@@ -119,9 +120,7 @@ char read_loop(MailReader& reader, ReadFilter filter) {
             if (dialogue.ask_yes_no("Forward Message to Another Caller (y/N)? ") == 'Y') reader.services.not_available();
             command = 'N';
         } else if (command == 'M' && sysop_at_console) {
-            if (dialogue.ask_yes_no("Move Message to Another Message Section (y/N)? ") == 'Y') {
-                reader.services.not_available();
-            }
+            if (dialogue.ask_yes_no("Move Message to Another Message Section (y/N)? ") == 'Y') reader.services.not_available();
             command = 'N';
         } else if (command == 'T' && sysop_at_console) {
             reader.services.not_available();

@@ -4,7 +4,6 @@
 #include "console/node_hooks.h"
 #include "core/main_menu.h"
 #include "io/caller_output.h"
-#include "io/not_available.h"
 #include "text_matchers.h"
 #include "users/password.h"
 
@@ -61,7 +60,7 @@ TEST(MainMenu, RefusedLetterAnsweredInvalidExceptForSysops) {
     sysop->call.caller_level = 9;
     out = sysop.run({"E\r"});
     EXPECT_THAT(out, ::testing::Not(::testing::HasSubstr("Invalid Request")));
-    EXPECT_THAT(out, ::testing::HasSubstr(io::kNotAvailableText));
+    EXPECT_THAT(out, ::testing::HasSubstr("Section Number ('?' to List, [Enter] to Abort)? "));
     EXPECT_THAT(sysop.caller_log(), ::testing::HasSubstr("E MN"));
 }
 

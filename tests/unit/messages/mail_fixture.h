@@ -2,6 +2,7 @@
 // Test support for the reading dialogues: a board with a few sections, section files built byte by
 // byte, a scripted caller and the node's services faked, all wired into a MailReader.
 #include <cctype>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -90,8 +91,64 @@ public:
     std::uint8_t backspace() override { return 8; }
     void sysop_read_mail() override { sysop_read = true; }
     void not_available() override { dialogue_.put_line("<not available>"); }
+    void message_entry(bool on) override {
+        in_entry = on;
+        ++entry_switches;
+    }
+    // The caller's next answer, after the carried word; a line that reaches the maximum wraps.
+    TypedLine read_text_line(std::string_view carried, std::size_t maximum) override {
+        TypedLine line{std::string(carried), false};
+        if (dialogue_.connected()) line.text += dialogue_.ask(carried, 200, io::Echo::Text);
+        if (line.text.size() >= maximum) {
+            line.text.resize(maximum);
+            line.wrapped = true;
+        }
+        return line;
+    }
+    FoundCaller find_caller(std::string_view name) override {
+        dialogue_.put_line("Searching User List");
+        FoundCaller found;
+        for (const auto& [number, known] : names) {
+            if (known == name) found.record = number;
+        }
+        if (auto member = conferences.find(found.record); member != conferences.end()) found.conferences = member->second;
+        return found;
+    }
+    std::string date_now() override { return now; }
+    void log_command(char key, std::string_view tag) override { logged += std::string(1, key) + std::string(tag) + " "; }
+    NewMailIndicator* new_mail() override { return &indicator; }
+    std::optional<std::vector<std::uint8_t>> read_file(std::string_view name, std::size_t limit) override {
+        auto found = files.find(std::string(name));
+        if (found == files.end()) return std::nullopt;
+        std::vector<std::uint8_t> bytes(found->second.begin(), found->second.end());
+        if (bytes.size() > limit) bytes.resize(limit);
+        return bytes;
+    }
+    std::optional<EditOutcome> full_screen_edit(MessageLines& lines, Quote quote) override {
+        if (!screen_editor) return std::nullopt;
+        handed_over = lines;
+        quoted = quote == Quote::Yes;
+        lines = screen_editor->first;
+        return screen_editor->second;
+    }
+
+    struct CountingIndicator final : NewMailIndicator {
+        void raise() override { ++raised; }
+        int raised = 0;
+    };
 
     std::map<std::uint16_t, std::string> names;
+    std::map<std::int32_t, std::bitset<core::kConferenceCount>> conferences;
+    std::map<std::string, std::string> files;
+    // What the full-screen editor leaves and how it ends; none: the node has no such editor.
+    std::optional<std::pair<MessageLines, EditOutcome>> screen_editor;
+    MessageLines handed_over;
+    bool quoted = false;
+    std::string now = "Fri Jan 09 12:00:00 2026";
+    std::string logged;
+    CountingIndicator indicator;
+    bool in_entry = false;
+    int entry_switches = 0;
     int page_prompts = 0;
     int pages_off_calls = 0;
     bool sysop_read = false;
@@ -136,6 +193,8 @@ public:
         dialogue->hang_up_when_done();
         services = std::make_unique<FakeServices>(*dialogue);
         services->names = names;
+        services->conferences = conferences;
+        if (services_setup) services_setup(*services);
         state = ReadState{};
         state.last_scan_text = last_scan_text;
         CallerAccess access;
@@ -151,6 +210,9 @@ public:
     MessageBase base;
     ReadState state;
     std::map<std::uint16_t, std::string> names;
+    std::map<std::int32_t, std::bitset<core::kConferenceCount>> conferences;
+    // Applied to the services of every reader made.
+    std::function<void(FakeServices&)> services_setup;
     std::string last_scan_text = "Thu Jan 01 00:00:00 2026";
     std::unique_ptr<zq::testing::ScriptedDialogue> dialogue;
     std::unique_ptr<FakeServices> services;
@@ -160,6 +222,29 @@ private:
     platform::DosPaths paths_;
     std::unique_ptr<MailReader> reader_;
 };
+
+// What a section holds for one message that is not deleted, read back from the file. The
+// board's own section is let go of first, as the node does after every command.
+struct Stored {
+    formats::MessageHeader header;
+    std::string text;
+};
+
+inline std::optional<Stored> stored(MailBoard& board, int section, std::int32_t number) {
+    board.base.close_section();
+    MessageBase base(70000);
+    if (base.open_section(board.file(section), section) != 0) return std::nullopt;
+    if (!base.find_message(number, ReadText::Yes)) return std::nullopt;
+    return Stored{base.current(), std::string(base.text().text_view())};
+}
+
+// The messages in a section's chain, deleted ones included.
+inline std::size_t messages_in(MailBoard& board, int section) {
+    board.base.close_section();
+    MessageBase base;
+    base.open_section(board.file(section), section);
+    return base.messages_in_chain();
+}
 
 using zq::testing::count_of;
 

@@ -127,21 +127,20 @@ TEST_F(ReadAll, TheSysopAtTheConsoleSeesAllAndMayTouchAndMove) {
     EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Updating")));
 }
 
-TEST(ReadPrevious, PreviousAgainAndTheHooksOfMessageWriting) {
+TEST(ReadPrevious, PreviousAndAgain) {
     MailBoard board;
     board.write(1, {{1, "BOB B", "ALL", "One", "x\r"},
                     {2, "BOB B", "DORA D", "Two", "y\r", true},
                     {3, "BOB B", "ALL", "Three", "z\r"},
                     {4, "BOB B", "ALL", "Four", "w\r"}});
-    // Next (over the private 2) to 3, previous (back over 2 to 1), again, reply, forward, quit.
-    MailReader& reader = board.reader(3, "CARL C", 5, {"1", "Y", "A", "1", "", "P", "A", "R", "F", "Y", "Q"});
+    // Next (over the private 2) to 3, previous (back over 2 to 1), again, quit.
+    MailReader& reader = board.reader(3, "CARL C", 5, {"1", "Y", "A", "1", "", "P", "A", "Q"});
     read_messages(reader);
     const std::string& said = board.said();
     EXPECT_THAT(said, ::testing::HasSubstr("Wait"));
     EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Couldn't Find Previous Message")));
     EXPECT_EQ(count_of(said, "Message 1,"), 3u) << "shown, shown as previous, shown again";
-    EXPECT_EQ(count_of(said, "Message 3,"), 2u) << "shown, and shown after the forward";
-    EXPECT_EQ(count_of(said, "<not available>"), 2u);
+    EXPECT_EQ(count_of(said, "Message 3,"), 1u);
     EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Message 2,")));
     EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Message 4,")));
 }
