@@ -188,7 +188,7 @@ constexpr std::array kCommands = [] {
         MenuCommand{'E', &messages::enter_command},      MenuCommand{'F', &files_command},
         MenuCommand{'G', &goodbye_command},    MenuCommand{'H', &help_command},
         MenuCommand{'I', &install_command},    MenuCommand{'J', &conferences::join_conference},
-        MenuCommand{'K', &not_available},      MenuCommand{'L', &new_files_command},
+        MenuCommand{'K', &messages::kill_command},      MenuCommand{'L', &new_files_command},
         MenuCommand{'M', &graphics_command},   MenuCommand{'N', &messages::read_new_mail},
         MenuCommand{'O', &doors_command},      MenuCommand{'P', &password_command},
         MenuCommand{'Q', &conferences::quit_conference},      MenuCommand{'R', &messages::read_command},

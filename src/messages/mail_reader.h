@@ -50,8 +50,6 @@ public:
     virtual std::uint8_t backspace() = 0;
     // The sysop has read mail: the new-mail indicator is acknowledged for every node.
     virtual void sysop_read_mail() = 0;
-    // The answer of a message operation not offered yet (forward, move, touch).
-    virtual void not_available() = 0;
 
     // What writing messages needs.
 

@@ -8,7 +8,6 @@
 #include "io/display_file.h"
 #include "io/node_dialogue.h"
 #include "io/caller_log.h"
-#include "io/not_available.h"
 #include "io/shared_access.h"
 #include "io/time_limit.h"
 #include "messages/caller_access.h"
@@ -17,6 +16,7 @@
 #include "messages/line_editor.h"
 #include "messages/mail_date.h"
 #include "messages/message_entry.h"
+#include "messages/message_kill.h"
 #include "messages/read_command.h"
 #include "messages/scan_listing.h"
 #include "node/communications_area.h"
@@ -81,8 +81,6 @@ public:
         node_.stats.read_mail = true;
         node_.console.redraw_status = true;
     }
-
-    void not_available() override { io::not_available(node_); }
 
     void message_entry(bool on) override {
         io::TerminalState& term = node_.term;
@@ -201,6 +199,9 @@ void zippy_command(Node& node) {
 
 void enter_command(Node& node) {
     run(node, [](MailReader& reader) { enter_message(reader, 0); });
+}
+void kill_command(Node& node) {
+    run(node, [](MailReader& reader) { kill_message(reader); });
 }
 
 void close_mail(Node& node) { node.mail.close(); }

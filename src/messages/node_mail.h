@@ -15,6 +15,7 @@ void read_new_mail(Node& node);       // main-menu N
 void scan_command(Node& node);        // main-menu S
 void zippy_command(Node& node);       // main-menu Z
 void enter_command(Node& node);       // main-menu E
+void kill_command(Node& node);        // main-menu K
 // After "Check for New Messages to You (Y/n)? ": unreceived mail to the caller since his last scan.
 void logon_mail_check(Node& node);
 

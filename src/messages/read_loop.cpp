@@ -1,7 +1,9 @@
 #include "messages/read_loop.h"
 
+#include "messages/message_copy.h"
 #include "messages/message_display.h"
 #include "messages/message_entry.h"
+#include "messages/message_touch.h"
 #include "messages/read_command.h"
 #include "messages/subject_search.h"
 #include "platform/text.h"
@@ -117,13 +119,13 @@ char read_loop(MailReader& reader, ReadFilter filter) {
         }
 
         if (command == 'F') {
-            if (dialogue.ask_yes_no("Forward Message to Another Caller (y/N)? ") == 'Y') reader.services.not_available();
+            if (dialogue.ask_yes_no("Forward Message to Another Caller (y/N)? ") == 'Y') forward_message(reader);
             command = 'N';
         } else if (command == 'M' && sysop_at_console) {
-            if (dialogue.ask_yes_no("Move Message to Another Message Section (y/N)? ") == 'Y') reader.services.not_available();
+            if (dialogue.ask_yes_no("Move Message to Another Message Section (y/N)? ") == 'Y') move_message(reader);
             command = 'N';
         } else if (command == 'T' && sysop_at_console) {
-            reader.services.not_available();
+            touch_message(reader);
         }
         if (pause == Pause::No && dialogue.output_stopped()) command = 'Q';
         if (command == 'Q') {

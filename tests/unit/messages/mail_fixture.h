@@ -90,7 +90,6 @@ public:
     void between_messages() override {}
     std::uint8_t backspace() override { return 8; }
     void sysop_read_mail() override { sysop_read = true; }
-    void not_available() override { dialogue_.put_line("<not available>"); }
     void message_entry(bool on) override {
         in_entry = on;
         ++entry_switches;

@@ -56,7 +56,7 @@ TEST_F(Entry, ALocalMessageAsksEverythingInOrderAndIsStoredFieldByField) {
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << text << "\n" << said;
         at = found + text.size();
     }
-    EXPECT_EQ(said.find("[I]mport"), std::string::npos) << "import is for the sysop at the console";
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("[I]mport"))) << "import is for the sysop at the console";
 
     auto message = stored(board, 1, 1);
     ASSERT_TRUE(message);
@@ -95,7 +95,7 @@ TEST_F(Entry, RefusedHeadersWriteNothingAndLeaveEntryMode) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(enter(c.answers, c.level), -1) << c.what;
-        EXPECT_NE(board.said().find(c.said), std::string::npos) << c.what << "\n" << board.said();
+        EXPECT_THAT(board.said(), ::testing::HasSubstr(c.said)) << c.what << "\n" << board.said();
         EXPECT_FALSE(board.base.is_open()) << c.what;
         EXPECT_FALSE(board.services->in_entry) << c.what;
         EXPECT_EQ(board.services->indicator.raised, 0) << c.what;
@@ -110,8 +110,8 @@ TEST_F(Entry, AConferenceMemberMayBeWrittenTo) {
 
 TEST_F(Entry, EchoMailGoesToTheSectionsAddressWithoutPrivacyAndEndsWithTearAndOrigin) {
     enter({"2", "someone far", "Hi", "Y", "", "Hello", "", "S"});
-    EXPECT_NE(board.said().find("SOMEONE FAR is not a Registered User Here"), std::string::npos);
-    EXPECT_EQ(board.said().find(kPrivatePrompt), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("SOMEONE FAR is not a Registered User Here"));
+    EXPECT_THAT(board.said(), ::testing::Not(::testing::HasSubstr(kPrivatePrompt)));
     auto message = stored(board, 2, 1);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->header.to_name.text(), "SOMEONE FAR");
@@ -126,7 +126,7 @@ TEST_F(Entry, EchoMailGoesToTheSectionsAddressWithoutPrivacyAndEndsWithTearAndOr
 
 TEST_F(Entry, NetMailAsksTheAddressAndPrivacy) {
     enter({"5", "someone far", "Hi", "Y", "12", "34", "Y", "", "Hello", "", "S"});
-    EXPECT_NE(board.said().find("Destination Net?  12"), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("Destination Net?  12"));
     auto message = stored(board, 5, 1);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->header.destination_net, 12);
@@ -139,7 +139,7 @@ TEST_F(Entry, AbortNoAndLevelOneWriteNothing) {
     enter({"1", "", "Hi", "N", "1", "", "Again", "Y", "", "x", "", "A"});
     EXPECT_EQ(count_of(board.said(), "Who to"), 2u) << "N asks the header again";
     EXPECT_EQ(enter({"1"}, 1), 0);
-    EXPECT_NE(board.said().find("You cannot enter messages yet."), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("You cannot enter messages yet."));
     EXPECT_EQ(messages_in(board, 1), 0u);
 }
 
@@ -157,10 +157,10 @@ TEST_F(Entry, EditCommandsChangeTheLinesAndAnEmptyLineNumberDoesNothing) {
     ASSERT_TRUE(message);
     EXPECT_EQ(message->text, "1 two One\r3rd; retyped\rfourth\r");
     const std::string& said = board.said();
-    EXPECT_NE(said.find("String Replaced"), std::string::npos);
-    EXPECT_NE(said.find("Deleted"), std::string::npos);
-    EXPECT_NE(said.find("Old line: third"), std::string::npos);
-    EXPECT_NE(said.find(" 1: 1 two One\r\n 2: 3rd; retyped\r\n 3: fourth"), std::string::npos) << said;
+    EXPECT_THAT(said, ::testing::HasSubstr("String Replaced"));
+    EXPECT_THAT(said, ::testing::HasSubstr("Deleted"));
+    EXPECT_THAT(said, ::testing::HasSubstr("Old line: third"));
+    EXPECT_THAT(said, ::testing::HasSubstr(" 1: 1 two One\r\n 2: 3rd; retyped\r\n 3: fourth")) << said;
 }
 
 TEST(LineEditor, ReplaceFirstMatchesWithoutCaseAndOnlyOnce) {
@@ -182,7 +182,7 @@ TEST(LineEditor, ReplaceFirstMatchesWithoutCaseAndOnlyOnce) {
 
 TEST_F(Entry, AReplacementThatWouldPassEightyCharactersIsRefused) {
     enter({"1", "", "Hi", "Y", "", std::string(70, 'a') + " b", "", "E", "1", "b", std::string(20, 'c'), "S"});
-    EXPECT_NE(board.said().find("That won't fit on an 80 character line"), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("That won't fit on an 80 character line"));
     EXPECT_EQ(stored(board, 1, 1)->text, std::string(70, 'a') + " b\r");
 }
 
@@ -197,7 +197,7 @@ TEST_F(Entry, TheLargestLineCountEndsEntryWithoutAnEmptyLine) {
     board.config.max_message_lines = 2;
     enter({"1", "", "Hi", "Y", "", "a", "b", "S"});
     EXPECT_EQ(stored(board, 1, 1)->text, "a\rb\r");
-    EXPECT_EQ(board.said().find(" 3: "), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::Not(::testing::HasSubstr(" 3: ")));
 }
 
 TEST_F(Entry, ALostCallerSavesNothing) {
@@ -241,13 +241,13 @@ TEST_F(Reply, TheReplyAnswersTheWriterAndIsNotedOnceInTheAnsweredMessage) {
     EXPECT_EQ(reply->header.private_flag, 0);
     EXPECT_EQ(reply->text, "Yes.\r");
     EXPECT_EQ(stored(board, 1, 1)->header.reply, 3);
-    EXPECT_NE(board.said().find("*Reply to Message 1"), std::string::npos) << "the reply's header is shown";
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("*Reply to Message 1")) << "the reply's header is shown";
 
     // A second reply leaves the first one's note alone.
     read(1, {"R", "N", "", "Again.", "", "S", "Q"});
     ASSERT_TRUE(stored(board, 1, 4));
     EXPECT_EQ(stored(board, 1, 1)->header.reply, 3);
-    EXPECT_NE(board.said().find("*There is a Reply: 3"), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("*There is a Reply: 3"));
 }
 
 TEST_F(Reply, AnEchoReplyAsksNoPrivacyAndEndsWithTearAndOrigin) {
@@ -255,7 +255,7 @@ TEST_F(Reply, AnEchoReplyAsksNoPrivacyAndEndsWithTearAndOrigin) {
     read(2, {"R", "", "Back.", "", "S", "Q"});
     auto reply = stored(board, 2, 2);
     ASSERT_TRUE(reply) << board.said();
-    EXPECT_EQ(board.said().find(kPrivatePrompt), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::Not(::testing::HasSubstr(kPrivatePrompt)));
     EXPECT_EQ(reply->text, "Back.\r" + std::string(kTear) + std::string(kOrigin));
     EXPECT_EQ(reply->header.destination_net, 7);
 }
@@ -298,8 +298,8 @@ TEST_F(Entry, TheSysopImportsAFileWithLineFeedsAndCtrlZDropped) {
     EXPECT_EQ(message->text, "line one\rline two\r");
     EXPECT_EQ(message->header.text_length, message->text.size());
     EXPECT_EQ(message->header.number, 1);
-    EXPECT_NE(board.said().find("[I]mport a Message"), std::string::npos);
-    EXPECT_NE(board.said().find("Edit Command: A,C,D,E,I,L,P,R,S or ? for Menu? I"), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("[I]mport a Message"));
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("Edit Command: A,C,D,E,I,L,P,R,S or ? for Menu? I"));
 }
 
 TEST_F(Entry, AnImportIsCutToTheBufferAndAfterItTheNextMessageGetsTheNextNumber) {
@@ -310,21 +310,21 @@ TEST_F(Entry, AnImportIsCutToTheBufferAndAfterItTheNextMessageGetsTheNextNumber)
     enter_message(reader, 0);
     auto message = stored(board, 2, 1);
     ASSERT_TRUE(message);
-    EXPECT_NE(board.said().find(kTruncatedText), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr(kTruncatedText));
     // Whole 80-byte blocks while the text stays below the 8500-byte buffer.
     EXPECT_TRUE(message->text == std::string(8480, 'x') + std::string(kTear) + std::string(kOrigin));
 
     MailReader& other = caller({"2", "", "Next", "Y", "", "", "I", "/missing"}, 10);
     other.local = true;
     enter_message(other, 0);
-    EXPECT_NE(board.said().find("Unable to Open File"), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("Unable to Open File"));
     enter({"2", "", "Next", "Y", "", "x", "", "S"});
     EXPECT_TRUE(stored(board, 2, 2));
 }
 
 TEST_F(Entry, ImportIsRefusedToCallersOnLine) {
     enter({"1", "", "Hi", "Y", "", "", "I", "A"}, 10);
-    EXPECT_NE(board.said().find("Messages May Only be Imported in Local Mode"), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr("Messages May Only be Imported in Local Mode"));
     EXPECT_EQ(messages_in(board, 1), 0u);
 }
 
@@ -341,7 +341,7 @@ TEST_F(Entry, ATextPastSixtyFiveThousandBytesIsCutAndKeepsItsTearAndOrigin) {
     EXPECT_EQ(message->text.size(), 65535u);
     EXPECT_EQ(message->header.text_length, 65535);
     EXPECT_TRUE(message->text.ends_with(std::string(kTear) + std::string(kOrigin)));
-    EXPECT_NE(board.said().find(kTruncatedText), std::string::npos);
+    EXPECT_THAT(board.said(), ::testing::HasSubstr(kTruncatedText));
 }
 
 }  // namespace
