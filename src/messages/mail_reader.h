@@ -79,9 +79,10 @@ public:
     // The first limit bytes of a file the sysop names (a DOS path or a host path); nullopt when
     // it cannot be opened.
     virtual std::optional<std::vector<std::uint8_t>> read_file(std::string_view name, std::size_t limit) = 0;
-    // The full-screen editor on lines (with Quote::Yes they hold the answered message's lines as
-    // stored, for the editor to quote); nullopt when the node has none, and the line editor is used.
-    virtual std::optional<EditOutcome> full_screen_edit(MessageLines& lines, Quote quote) = 0;
+    // The full-screen editor on lines; with Quote::Yes it starts instead from answered (the
+    // answered message's text as stored, lines ended by CR) quoted. nullopt when the node has
+    // none: the line editor is used.
+    virtual std::optional<EditOutcome> full_screen_edit(MessageLines& lines, Quote quote, std::string_view answered) = 0;
 };
 
 // The caller's phrases of the subject search: slices of the upper-cased answer.

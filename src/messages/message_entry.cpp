@@ -35,19 +35,6 @@ void show_edit_menu(MailReader& reader) {
     dialogue.put_line("[S]ave message");
 }
 
-// The text of the answered message as stored, line by line, for the full-screen editor to quote.
-MessageLines answered_lines(const MailReader& reader) {
-    MessageLines lines;
-    std::string_view text = reader.base.text().text_view();
-    text = text.substr(0, text.find('\0'));
-    while (!text.empty()) {
-        const std::size_t end = text.find('\r');
-        lines.emplace_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-    return lines;
-}
-
 void saved(MailReader& reader, std::optional<std::int32_t> number, std::int32_t answered) {
     if (number && answered != 0) link_reply(reader, *number, answered);
 }
@@ -133,8 +120,11 @@ int enter_message(MailReader& reader, std::int32_t answered) {
         if (answered != 0 && dialogue.ask_yes_no("Do You Wish to Quote the Message You're Replying to (Y/N)? ") == 'Y') {
             quote = Quote::Yes;
         }
-        MessageLines lines = quote == Quote::Yes ? answered_lines(reader) : MessageLines{};
-        if (auto outcome = reader.services.full_screen_edit(lines, quote)) {
+        // A reply still holds the answered text in the text buffer.
+        std::string_view answered_text = answered != 0 ? reader.base.text().text_view() : std::string_view();
+        answered_text = answered_text.substr(0, answered_text.find('\0'));
+        MessageLines lines;
+        if (auto outcome = reader.services.full_screen_edit(lines, quote, answered_text)) {
             if (*outcome == EditOutcome::Save) saved(reader, save_lines(reader, lines), answered);
             return 0;
         }

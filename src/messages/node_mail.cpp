@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "editor/full_screen_editor.h"
 #include "io/ask.h"
 #include "io/caller_input.h"
 #include "io/caller_output.h"
@@ -132,9 +133,20 @@ public:
         bytes.resize(*got);
         return bytes;
     }
-    // The full-screen editor is called from here once the node has one; until then message
-    // entry uses the line editor.
-    std::optional<EditOutcome> full_screen_edit(MessageLines&, Quote) override { return std::nullopt; }
+    std::optional<EditOutcome> full_screen_edit(MessageLines& lines, Quote quote, std::string_view answered) override {
+        const editor::EditorContext context{
+            .max_lines = static_cast<std::size_t>(std::max<int>(1, node_.config.max_message_lines)),
+            .quote = quote == Quote::Yes,
+            .answered_text = answered,
+        };
+        switch (editor::full_screen_edit(node_, lines, context)) {
+        case editor::EditorOutcome::Save: return EditOutcome::Save;
+        case editor::EditorOutcome::Abandon: return EditOutcome::Abandon;
+        case editor::EditorOutcome::TimedOut: return EditOutcome::TimedOut;
+        case editor::EditorOutcome::Disconnected: return EditOutcome::Disconnected;
+        }
+        return EditOutcome::Abandon;
+    }
 
 private:
     Node& node_;

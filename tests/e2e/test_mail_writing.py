@@ -258,6 +258,26 @@ class MessageEntry(WritingBoard):
         self.assertEqual(reply[55], 1, "killed")
         self.assertEqual(body, b"Sure.\r")
 
+    def test_a_reply_written_in_the_full_screen_editor_is_saved_quoted_and_noted(self):
+        self.write_section(1, [(1, 2, 3, "Mon Jan 05 10:00:00 2026", 0, "BOB B", "CARL C", "Lunch?", "Shall we?\r")])
+        carl = Caller(PORT)
+        carl.log_on("carl c", "n")
+        carl.command("r")
+        answer_all(carl, [(SECTION_PROMPT, "1"), ("Pause Between Messages (Y/n)? ", "y"),
+                          ("Read Mode: (A,F,T,N,S or ? for Menu)? ", "a"), ("Start at Which Number ('N' for New)? ", "1"),
+                          ("Delete message (y/N)? ", ""), (READ_PROMPT, "r"), ("Private Message (y/N)? ", "n"),
+                          ("Do You Want to Use the ANSI Editor (y/N)? ", "y"),
+                          ("Do You Wish to Quote the Message You're Replying to (Y/N)? ", "y"), (ENTER, "")])
+        carl.expect("^KR: Rset Blk")
+        carl.telnet.send("\x0bd")   # ^KD saves
+        carl.expect("Writing Message")
+        carl.answer(READ_PROMPT, "q")
+        carl.log_off()
+        [(_, first, _), (_, reply, body)] = walk(self.section(1))
+        self.assertEqual(body, b">Shall we?\r")
+        self.assertEqual(struct.unpack_from("<i", reply, 37)[0], 1)
+        self.assertEqual(struct.unpack_from("<i", first, 41)[0], 2)
+
 
 if __name__ == "__main__":
     unittest.main()

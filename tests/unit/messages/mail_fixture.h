@@ -123,10 +123,11 @@ public:
         if (bytes.size() > limit) bytes.resize(limit);
         return bytes;
     }
-    std::optional<EditOutcome> full_screen_edit(MessageLines& lines, Quote quote) override {
+    std::optional<EditOutcome> full_screen_edit(MessageLines& lines, Quote quote, std::string_view answered) override {
         if (!screen_editor) return std::nullopt;
         handed_over = lines;
         quoted = quote == Quote::Yes;
+        answered_text = answered;
         lines = screen_editor->first;
         return screen_editor->second;
     }
@@ -143,6 +144,7 @@ public:
     std::optional<std::pair<MessageLines, EditOutcome>> screen_editor;
     MessageLines handed_over;
     bool quoted = false;
+    std::string answered_text;
     std::string now = "Fri Jan 09 12:00:00 2026";
     std::string logged;
     CountingIndicator indicator;

@@ -274,7 +274,8 @@ TEST_F(Reply, TheFullScreenEditorGetsTheAnsweredTextAndItsSaveLinksTheReply) {
     };
     read(1, {"R", "N", "Y", "Y", "Q"});
     EXPECT_TRUE(board.services->quoted);
-    EXPECT_EQ(board.services->handed_over, (MessageLines{"Shall we?", "At noon."}));
+    EXPECT_EQ(board.services->answered_text, "Shall we?\rAt noon.\r");
+    EXPECT_TRUE(board.services->handed_over.empty());
     ASSERT_TRUE(stored(board, 1, 2));
     EXPECT_EQ(stored(board, 1, 2)->text, "> Shall we?\rYes.\r");
     EXPECT_EQ(stored(board, 1, 1)->header.reply, 2);
@@ -284,7 +285,8 @@ TEST_F(Reply, TheFullScreenEditorGetsTheAnsweredTextAndItsSaveLinksTheReply) {
     };
     read(1, {"R", "N", "Y", "N", "Q"});
     EXPECT_EQ(messages_in(board, 1), 2u);
-    EXPECT_TRUE(board.services->handed_over.empty()) << "no quote asked for: an empty text";
+    EXPECT_FALSE(board.services->quoted);
+    EXPECT_TRUE(board.services->handed_over.empty()) << "an empty text to start from";
 }
 
 TEST_F(Entry, TheSysopImportsAFileWithLineFeedsAndCtrlZDropped) {
