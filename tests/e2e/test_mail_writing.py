@@ -44,8 +44,8 @@ def answer_all(caller, steps):
     """Answers each prompt in turn; everything shown before the prompts, the prompts included."""
     seen = ""
     for prompt, reply in steps:
-        seen += caller.expect(prompt) + prompt
-        caller.telnet.send(reply + "\r")
+        seen += caller.text_before(prompt) + prompt
+        caller.send(reply + "\r")
     return seen
 
 
@@ -117,7 +117,7 @@ class MessageEntry(WritingBoard):
             ("Subject: ", "Lunch; Friday?"), ("Private Message (y/N)? ", "y"), ("Is this OK (Y/N/Abort)? ", "y"),
             ("Do You Want to Use the ANSI Editor (y/N)? ", ""), (" 1: ", "See you at noon; bring a friend."),
             (" 2: ", "Alice"), (" 3: ", ""), (EDIT_PROMPT, "s")])
-        shown += alice.expect("Command: ")
+        shown += alice.text_before("Command: ")
         self.assertEqual(busy, 4, "the node is busy for the others while the message is written")
         self.assertEqual(self.activity(), 0)
         alice.log_off()
@@ -165,10 +165,10 @@ class MessageEntry(WritingBoard):
         carl.command("e")
         shown = answer_all(carl, [(SECTION_PROMPT, "2"), ("Who to (Depress [Enter] for All)? ", "far away"),
                                   ("Subject: ", "Hello echo")])
-        shown += carl.expect("Is this OK (Y/N/Abort)? ")
+        shown += carl.text_before("Is this OK (Y/N/Abort)? ")
         self.assertIn("FAR AWAY is not a Registered User Here", shown)
         self.assertNotIn("Private Message", shown)
-        carl.telnet.send("y\r")
+        carl.send("y\r")
         carl.answer("Do You Want to Use the ANSI Editor (y/N)? ", "n")
         carl.answer(" 1: ", "Greetings.")
         carl.answer(" 2: ", "")
@@ -179,15 +179,15 @@ class MessageEntry(WritingBoard):
         carl.answer("Private Message (y/N)? ", "n")
         carl.answer("Destination Net?  ", "5")
         carl.answer("Destination Node? ", "0")
-        shown = carl.expect("Command: ")
+        shown = carl.text_before("Command: ")
         self.assertNotIn("Is this OK", shown)
         self.header_to(carl, 3, "far away", "Hello net")
         carl.answer("Private Message (y/N)? ", "n")
         carl.answer("Destination Net?  ", "5")
         carl.answer("Destination Node? ", "6")
-        shown = carl.expect("Is this OK (Y/N/Abort)? ")
+        shown = carl.text_before("Is this OK (Y/N/Abort)? ")
         self.assertIn("From: CARL C 2/3 To: FAR AWAY 5/6", shown)
-        carl.telnet.send("y\r")
+        carl.send("y\r")
         carl.answer("Do You Want to Use the ANSI Editor (y/N)? ", "n")
         carl.answer(" 1: ", "Direct.")
         carl.answer(" 2: ", "")
@@ -220,17 +220,17 @@ class MessageEntry(WritingBoard):
         carl.answer("Delete message (y/N)? ", "")
         carl.answer(READ_PROMPT, "r")
         carl.answer("Private Message (y/N)? ", "n")
-        shown = carl.expect("Do You Want to Use the ANSI Editor (y/N)? ")
+        shown = carl.text_before("Do You Want to Use the ANSI Editor (y/N)? ")
         self.assertIn("Subject:  RE: Lunch?", shown)
         self.assertIn("*Reply to Message 1", shown)
-        carl.telnet.send("\r")
+        carl.send("\r")
         carl.answer(" 1: ", "Sure.")
         carl.answer(" 2: ", "")
         carl.answer(EDIT_PROMPT, "s")
         carl.answer(READ_PROMPT, "")
-        shown = carl.expect("Delete message (y/N)? ")
+        shown = carl.text_before("Delete message (y/N)? ")
         self.assertIn("Message 2,", shown)
-        carl.telnet.send("\r")
+        carl.send("\r")
         carl.answer(READ_PROMPT, "q")
 
         # Reading again: the answered message names its reply.
@@ -239,9 +239,9 @@ class MessageEntry(WritingBoard):
         carl.answer("Pause Between Messages (Y/n)? ", "y")
         carl.answer("Read Mode: (A,F,T,N,S or ? for Menu)? ", "a")
         carl.answer("Start at Which Number ('N' for New)? ", "1")
-        shown = carl.expect("Delete message (y/N)? ")
+        shown = carl.text_before("Delete message (y/N)? ")
         self.assertIn("*There is a Reply: 2", shown)
-        carl.telnet.send("\r")
+        carl.send("\r")
         carl.answer(READ_PROMPT, "q")
 
         carl.command("k")
@@ -269,7 +269,7 @@ class MessageEntry(WritingBoard):
                           ("Do You Want to Use the ANSI Editor (y/N)? ", "y"),
                           ("Do You Wish to Quote the Message You're Replying to (Y/N)? ", "y"), (ENTER, "")])
         carl.expect("^KR: Rset Blk")
-        carl.telnet.send("\x0bd")   # ^KD saves
+        carl.send("\x0bd")   # ^KD saves
         carl.expect("Writing Message")
         carl.answer(READ_PROMPT, "q")
         carl.log_off()

@@ -6,8 +6,7 @@ import threading
 import time
 import unittest
 
-import pexpect
-
+from callers import SocketCaller, log_off, log_on
 from test_mail import Caller
 from test_mail_writing import EDIT_PROMPT, PORT, SECTION_PROMPT, WritingBoard, walk
 
@@ -17,16 +16,16 @@ class ConcurrentWriting(WritingBoard):
 
     def write_many(self, port, name, count, failures):
         """Logs on and writes count messages into section 1, waiting out the other node's lock."""
+        caller = None
         try:
-            caller = Caller(port)
-            caller.telnet.timeout = 60
-            caller.telnet.delaybeforesend = None   # a thousand messages: no pause before each answer
-            caller.log_on(name.lower(), "n")
-            caller.command("x")   # expert: no menus between messages
+            # A socket caller: a thousand messages go faster without a telnet program between.
+            caller = SocketCaller(port, telnet=True)
+            log_on(caller, name.lower(), "secret")
+            caller.answer("> ", "x")   # expert: no menus between messages
             for sequence in range(count):
                 caller.answer("> ", "e")
                 caller.answer(SECTION_PROMPT, "1")
-                while caller.telnet.expect_exact(["Section 1: General Mail", "Currently Locked"]) == 1:
+                while caller.expect("Section 1: General Mail", "Currently Locked", timeout=60) == 1:
                     caller.answer(SECTION_PROMPT, "1")
                 # Each answer waits for its prompt: keys typed during output are dropped.
                 for prompt, answer in (("Who to (Depress [Enter] for All)? ", ""), ("Subject: ", f"{name} {sequence}"),
@@ -34,11 +33,13 @@ class ConcurrentWriting(WritingBoard):
                                        (" 1: ", f"{name} wrote {sequence}"), (" 2: ", ""), ("Menu? ", "s")):
                     caller.answer(prompt, answer)
                 caller.expect("Writing Message")
-            caller.answer("> ", "g")
-            caller.answer("  ", "n")
-            caller.telnet.expect(pexpect.EOF, timeout=60)
+            if not log_off(caller):
+                failures.append(f"{name}: the node kept the line")
         except Exception as error:   # reported by the test thread
             failures.append(f"{name}: {error!r}")
+        finally:
+            if caller is not None:
+                caller.close()
 
     def test_two_nodes_writing_at_once_give_every_message_its_own_number(self):
         self.start_node(2, 1, PORT)
@@ -90,7 +91,7 @@ class ConcurrentWriting(WritingBoard):
             time.sleep(attempt * 0.002)
             node.send_signal(signal.SIGKILL)
             node.wait(timeout=30)
-            alice.telnet.close()
+            alice.close()
 
             # What the file holds is whole: its chain walks to the end and every number is new.
             messages = walk(self.section(1))
