@@ -16,6 +16,7 @@ enum class ExitCode : int {
     NoMessageBuffer = 23,       // no memory for the message buffer
     NoDataMemory = 32,          // the board's data block cannot be allocated (30 to 35: memory faults)
     ReceiveRingCorrupted = 97,  // the serial driver's receive ring is not to be trusted
+    CriticalErrorHalt = 97,     // a disk fault stopped the node; SIGTERM ended the halt
     AutoExit = 98,              // the daily automatic exit time was reached
     Shutdown = 99,              // the sysop's ALT-X (or SIGTERM): a restart loop stops here
     FirstDoor = 101,            // a door in exit mode: 101 and up

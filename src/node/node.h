@@ -12,6 +12,7 @@
 #include "node/config.h"
 #include "node/console_device.h"
 #include "node/console_state.h"
+#include "node/critical_error_state.h"
 #include "node/expanded_memory.h"
 #include "node/mail_state.h"
 #include "node/message_buffer.h"
@@ -57,6 +58,7 @@ struct Node {
     chat::ChatState chat;
     io::MessageBuffer message_buffer;
     io::TimeLimitState limits;
+    io::CriticalErrorState critical;
     bulletins::StatsState stats;
     users::UserState user;
     messages::MailState mail;

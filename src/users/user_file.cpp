@@ -9,6 +9,7 @@
 
 #include "io/caller_log.h"
 #include "io/caller_output.h"
+#include "io/critical_error.h"
 #include "io/disconnect.h"
 #include "io/shared_access.h"
 #include "io/text_format.h"
@@ -57,7 +58,7 @@ Found search(Node& node, UserFile& file, std::string_view name) {
     std::vector<std::uint8_t> block(kBlockRecords * UserRecord::kSize);
     std::int32_t number = 0;
     for (;;) {
-        auto got = file.read_block(number + 1, block);
+        auto got = io::with_critical_retries(node, [&] { return file.read_block(number + 1, block); });
         if (!got) io::report_if_critical(node, got.error(), io::kReadErrorText);
         std::size_t records = got ? *got : 0;
         for (std::size_t i = 0; i < records; ++i) {
@@ -75,7 +76,7 @@ Found search(Node& node, UserFile& file, std::string_view name) {
 }
 
 bool read_record(Node& node, UserFile& file, std::int32_t number, Bytes& out) {
-    auto got = file.read_bytes(number);
+    auto got = io::with_critical_retries(node, [&] { return file.read_bytes(number); });
     if (!got) io::report_if_critical(node, got.error(), io::kReadErrorText);
     if (!got || !*got) return false;
     out = **got;

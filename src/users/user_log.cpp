@@ -7,6 +7,7 @@
 
 #include "formats/user_record.h"
 #include "io/caller_output.h"
+#include "io/critical_error.h"
 #include "io/shared_access.h"
 #include "node/node.h"
 #include "platform/clock.h"
@@ -27,7 +28,7 @@ constexpr std::int64_t kCutBytes = (kUserLogCut + kRecord - 1) / kRecord * kReco
 void trim(Node& node, UserLog& log, const std::filesystem::path& path, std::int64_t records) {
     const std::int64_t cut = std::min(kCutBytes / kRecord, records);
     std::vector<std::uint8_t> rest(static_cast<std::size_t>((records - cut) * kRecord));
-    auto got = log.read_block(cut + 1, rest);
+    auto got = io::with_critical_retries(node, [&] { return log.read_block(cut + 1, rest); });
     if (!got) io::report_if_critical(node, got.error(), io::kReadErrorText);
     if (!got || *got * UserLogRecord::kSize != rest.size()) return;
     platform::replace_file(path, rest);
@@ -69,7 +70,8 @@ void append_user_log(Node& node) {
     }
     UserLog log(std::move(*opened));
     // A partial record at the end (a node that stopped mid-write) is written over.
-    auto number = log.append(call_record(node));
+    const UserLogRecord record = call_record(node);
+    auto number = io::with_critical_retries(node, [&] { return log.append(record); });
     if (!number) {
         io::report_if_critical(node, number.error(), io::kWriteErrorText);
         return;
