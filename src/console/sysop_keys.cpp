@@ -25,6 +25,7 @@
 #include "node/key_macros.h"
 #include "node/node.h"
 #include "platform/key_decoder.h"
+#include "terminal/terminal_mode.h"
 #include "users/user_file.h"
 
 namespace zq::console {
@@ -67,9 +68,6 @@ constexpr std::array kHotKeys{
 static_assert(std::is_sorted(kHotKeys.begin(), kHotKeys.end(),
                              [](const HotKey& a, const HotKey& b) { return a.scan < b.scan; }));
 
-constexpr int kNoteRow = 22;
-constexpr int kNoteColumn = 30;
-
 // Marks the node as inside a hot key for as long as the action runs, also when it ends the
 // program by throwing.
 class HotKeyScope {
@@ -92,12 +90,6 @@ bool outside_call_and_terminal(Node& node) { return !on_line(node) && !node.cons
 
 void redraw_waiting_screen_if_idle(Node& node) {
     if (outside_call_and_terminal(node)) waiting_screen_show(node);
-}
-
-// A one-line note in the status area, for what this node cannot do (yet).
-void note(Node& node, std::string_view text) {
-    node.screen.write_text(kNoteRow, kNoteColumn, text,
-                           local_attribute(node, node.config.local_status_colour, Shade::Value));
 }
 
 void tell_caller(Node& node, std::string_view text) {
@@ -223,7 +215,8 @@ void act(Node& node, SysopAction action, std::uint8_t scan) {
         redraw_waiting_screen_if_idle(node);
         break;
     case SysopAction::TerminalMode:
-        note(node, "Terminal mode is not available");
+        if (on_line(node) || console.terminal_mode) break;
+        if (terminal::terminal_mode(node) == terminal::TerminalEnd::EndProgram) core::exit_shutdown(node);
         break;
     case SysopAction::Keyboard:
         console.keyboard_on = !console.keyboard_on;

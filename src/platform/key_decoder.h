@@ -40,12 +40,16 @@ constexpr std::uint16_t kDelete = extended(0x53);
 constexpr std::uint16_t kShiftTab = extended(0x0F);
 constexpr std::uint16_t kF2 = extended(0x3C);
 constexpr std::uint16_t kAltF2 = extended(0x69);
+constexpr std::uint16_t kAltF10 = extended(0x71);
 
-// The ALT letters the sysop's hot keys use (alt_key gives every one).
+// The ALT letters the sysop's hot keys and terminal mode use (alt_key gives every one).
+constexpr std::uint16_t kAltW = extended(0x11);
+constexpr std::uint16_t kAltE = extended(0x12);
 constexpr std::uint16_t kAltR = extended(0x13);
 constexpr std::uint16_t kAltT = extended(0x14);
 constexpr std::uint16_t kAltO = extended(0x18);
 constexpr std::uint16_t kAltP = extended(0x19);
+constexpr std::uint16_t kAltA = extended(0x1E);
 constexpr std::uint16_t kAltS = extended(0x1F);
 constexpr std::uint16_t kAltD = extended(0x20);
 constexpr std::uint16_t kAltF = extended(0x21);
@@ -56,6 +60,7 @@ constexpr std::uint16_t kAltX = extended(0x2D);
 constexpr std::uint16_t kAltC = extended(0x2E);
 constexpr std::uint16_t kAltB = extended(0x30);
 constexpr std::uint16_t kAltN = extended(0x31);
+constexpr std::uint16_t kAltM = extended(0x32);
 
 // The scan code of an extended key.
 constexpr std::uint8_t scan_of(std::uint16_t code) { return static_cast<std::uint8_t>(code >> 8); }

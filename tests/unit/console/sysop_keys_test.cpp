@@ -247,8 +247,9 @@ TEST(SysopKeys, AskToFinishAndTerminalMode) {
     OnLine b;
     sysop_key(*b, kAltB);
     EXPECT_EQ(b.line->take_output(), "\r\nSystem Needed: Please try and finish soon-continue");
-    sysop_key(*b, kAltT);
-    EXPECT_EQ(b.text_at(22, 30, 30), "Terminal mode is not available");
+    sysop_key(*b, kAltT);   // not while a caller is on line
+    EXPECT_FALSE(b->console.terminal_mode);
+    EXPECT_EQ(b.line->take_output(), "");
 }
 
 TEST(SysopKeys, ChatUntilEitherSideQuits) {

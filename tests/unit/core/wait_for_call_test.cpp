@@ -113,7 +113,8 @@ TEST(WaitForCall, SysopNextOnLogsOnLocallyAndCallsTheSysop) {
 
 TEST(WaitForCall, LeavingTerminalModeStartsTheWaitOver) {
     ModemNode m;
-    m->console.local_keys.push_back(0x1400);   // ALT-T
+    // ALT-T, the four answers a new phone book asks for, ALT-B.
+    for (std::uint16_t key : {0x1400, 0x0D, 0x0D, 0x0D, 0x0D, 0x3000}) m->console.local_keys.push_back(key);
     m.modem->at(m.now() + 100'000, [&] { m.modem->connect("CONNECT 9600"); });
     m.modem->caller_reply("Do You Want Graphics (y/N)? ", "\r");
     wait_for_call(*m);
