@@ -32,6 +32,14 @@ struct ZeroText {
         std::copy_n(value.begin(), length, bytes.begin());
         return length == value.size();
     }
+    // The same, but the text may fill the whole field, leaving no terminator (readers stop at the
+    // field's end): the phone book's editor lets a name or number take every byte.
+    bool set_filling(std::string_view value) {
+        bytes.fill('\0');
+        std::size_t length = std::min(value.size(), Width);
+        std::copy_n(value.begin(), length, bytes.begin());
+        return length == value.size();
+    }
     bool empty() const { return bytes[0] == '\0'; }
 
     void decode(std::span<const std::uint8_t> from) {

@@ -180,8 +180,8 @@ void phone_entry_edit(TerminalSession& session, int index) {
         }
     };
     auto any = [](const std::string&) { return true; };
-    entry.name.set(keep_or(3, 30, entry.name.text(), any));
-    entry.number.set(keep_or(4, 15, entry.number.text(), any));
+    entry.name.set_filling(keep_or(3, 30, entry.name.text(), any));
+    entry.number.set_filling(keep_or(4, 15, entry.number.text(), any));
     entry.rate.set(keep_or(5, 5, entry.rate.text(), [](const std::string& t) { return is_line_rate(rate_of(t)); }));
     std::string parity = keep_or(6, 1, old_parity, [](const std::string& t) {
         return t.size() == 1 && std::string_view("NOE").find(upper(t[0])) != std::string_view::npos;

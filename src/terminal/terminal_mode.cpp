@@ -156,6 +156,7 @@ void from_line(TerminalSession& session) {
         show_remote(node, session.status(), bytes);
         if (node.term.capture.active()) {
             for (std::uint8_t byte : bytes) io::capture_byte(node, byte);
+            io::capture_flush(node);
         }
     }
 }
