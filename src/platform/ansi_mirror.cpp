@@ -9,6 +9,7 @@ namespace {
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kCancel = 0x18;
 constexpr std::uint8_t kSubstitute = 0x1A;
+constexpr std::uint8_t kBell = 0x07;
 
 // SGR colour numbers are red-green-blue bit order; the PC attribute is blue-green-red.
 constexpr std::array<std::uint8_t, 8> kAnsiToPc{0, 4, 2, 6, 1, 5, 3, 7};
@@ -103,6 +104,11 @@ void AnsiMirror::put_byte(std::uint8_t byte) {
         begin_sequence();
         return;
     }
+    if (state_ == State::ControlString) {
+        if (byte == kBell || byte == kCancel || byte == kSubstitute || ++sequence_length_ > kMaxControlString)
+            state_ = State::Ground;
+        return;
+    }
     if (state_ != State::Ground) {
         if (byte == kCancel || byte == kSubstitute) {
             state_ = State::Ground;
@@ -132,6 +138,9 @@ void AnsiMirror::put_byte(std::uint8_t byte) {
     case State::Escape:
         if (byte == '[') {
             state_ = State::Parameters;
+        } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
+            state_ = State::ControlString;
+            sequence_length_ = 0;
         } else if (byte < 0x30) {
             state_ = State::Intermediate;
         } else {
@@ -146,6 +155,8 @@ void AnsiMirror::put_byte(std::uint8_t byte) {
         return;
     case State::Discard:
         if (byte >= 0x40 && byte <= 0x7E) state_ = State::Ground;
+        return;
+    case State::ControlString:   // taken above
         return;
     }
 }

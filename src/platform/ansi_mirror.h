@@ -26,6 +26,7 @@ public:
     static constexpr std::uint8_t kScrollAttribute = 0x0E;   // the row that scrolls in
     static constexpr std::size_t kMaxParameters = 16;
     static constexpr std::size_t kMaxSequence = 64;           // bytes after ESC
+    static constexpr std::size_t kMaxControlString = 4096;    // a title or device string, swallowed
     static constexpr int kMaxParameterValue = 9999;
 
     // Rows 0-18, all columns: where the caller's session is shown above the status area.
@@ -57,6 +58,8 @@ private:
         Intermediate,   // ESC followed by 20h-2Fh bytes (character set choices), waiting for its final byte
         Parameters,     // after ESC [, collecting parameters until a final byte 40h-7Eh
         Discard,        // a sequence that broke a limit, swallowed up to its final byte
+        ControlString,  // ESC ] (and P, _, ^, X): a string for the terminal itself (a title, a device
+                        // control), swallowed up to BEL or ESC \ and never shown
     };
 
     void put_byte(std::uint8_t byte);

@@ -50,6 +50,14 @@ std::string ask_at(Node& node, int row, std::string_view prompt, std::size_t max
     return read_line(node, maximum);
 }
 
+// A one-key answer, upper-cased.
+char ask_key(Node& node, int row, std::string_view prompt) {
+    node.screen.fill(row, 1, row, 78, ' ', kDirectoryAttribute);
+    node.screen.write_text(row, 2, prompt, kDirectoryAttribute);
+    node.screen.set_cursor(row, 2 + static_cast<int>(prompt.size()));
+    return upper(static_cast<char>(next_key(node) & 0xFF));
+}
+
 void draw_directory(TerminalSession& session, Box& box) {
     Node& node = session.node;
     box.text(1, "                              Dialing Directory");
@@ -115,7 +123,7 @@ void dialing_directory(TerminalSession& session) {
         } else if (pressed == key::kPageDown) {
             if (session.page_index + 1 < session.book.page_count()) {
                 ++session.page_index;
-            } else if (upper(ask_at(node, kPromptRow, "End of Phone Book... Enlarge (Y/N)? ", 1).c_str()[0]) == 'Y') {
+            } else if (ask_key(node, kPromptRow, "End of Phone Book... Enlarge (Y/N)? ") == 'Y') {
                 const std::int64_t index = session.book.page_count();
                 if (session.book.write_page(node, index, formats::PhonePage{})) session.page_index = index;
             }

@@ -165,10 +165,7 @@ void from_line(TerminalSession& session) {
 
 TerminalEnd terminal_mode(Node& node) {
     node.console.keyboard_on = true;
-    node.term.mirror.reset();
-    node.term.mirror.set_window(rows(0, kStatusRow - 1));
-    node.screen.clear(0x07);
-    node.term.mirror.move_cursor(0, 0);
+    enter_terminal_screen(node);
 
     bool created = false;
     auto book = PhoneBookFile::open(node, created);

@@ -117,7 +117,10 @@ void terminal_get_file(TerminalSession& session) {
     const std::filesystem::path target = node.paths.to_host(name);
     std::error_code error;
     if (std::filesystem::exists(target, error)) {
-        if (dialogue.ask_yes_no("File Exists - Overwrite?") != 'Y') {
+        dialogue.put_text("File Exists - Overwrite?");
+        const char answer = static_cast<char>(std::toupper(next_key(node) & 0xFF));
+        dialogue.new_line();
+        if (answer != 'Y') {
             dialogue.put_line("\r\nDownload Abort");
             return;
         }

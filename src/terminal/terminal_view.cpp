@@ -3,25 +3,33 @@
 #include "node/console_poll.h"
 #include "node/node.h"
 #include "node/screen_windows.h"
+#include "platform/key_decoder.h"
 
 namespace zq::terminal {
 namespace {
 
 constexpr std::uint8_t kBoxAttribute = 0x1F;
+constexpr int kStatusRow = platform::ScreenBuffer::kRows - 1;
 
 }  // namespace
+
+// Only output that reached the status row needs the line check: at the top left it would show
+// the banner again, in the middle of whatever the remote side is drawing there.
+void keep_above_status(Node& node, const io::TerminalModeStatus& status) {
+    if (node.screen.cursor_row() >= kStatusRow) io::terminal_line_check(node, status);
+}
 
 void show(Node& node, const io::TerminalModeStatus& status, std::string_view text) {
     for (char c : text) {
         node.term.mirror.feed(c);
-        io::terminal_line_check(node, status);
+        keep_above_status(node, status);
     }
 }
 
 void show_remote(Node& node, const io::TerminalModeStatus& status, std::span<const std::uint8_t> bytes) {
     for (std::uint8_t byte : bytes) {
         node.term.mirror.feed(static_cast<char>(byte));
-        io::terminal_line_check(node, status);
+        keep_above_status(node, status);
     }
 }
 
@@ -33,12 +41,27 @@ void clear_window(Node& node, const io::TerminalModeStatus& status) {
     io::terminal_status_line(node, status);
 }
 
-std::uint16_t next_key(Node& node) { return console::console_get_key(node); }
+std::uint16_t next_key(Node& node) {
+    // A console that can give no more keys ends each dialogue as ESC would, never as a key that
+    // keeps it asking.
+    if (console::console_input_fd(node) < 0 && !console::console_key_waiting(node)) return platform::key::kEscape;
+    return console::console_get_key(node);
+}
+
+void enter_terminal_screen(Node& node) {
+    platform::TextWindow window;
+    window.top = 0;
+    window.bottom = platform::ScreenBuffer::kRows - 2;
+    node.term.mirror.reset();
+    node.term.mirror.set_window(window);
+    node.screen.clear(platform::AnsiMirror::kDefaultAttribute);
+    node.term.mirror.move_cursor(0, 0);
+}
 
 std::string read_line(Node& node, std::size_t maximum) {
     console::EditField field;
     field.max_length = static_cast<int>(std::min<std::size_t>(maximum, console::EditField::kLongest));
-    console::KeySource keys = [&node]() -> std::optional<std::uint16_t> { return console::console_get_key(node); };
+    console::KeySource keys = [&node]() -> std::optional<std::uint16_t> { return next_key(node); };
     if (console::screen_edit_field(node.screen, field, keys) != 0) return {};
     return field.text.substr(0, static_cast<std::size_t>(field.length));
 }

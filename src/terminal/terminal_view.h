@@ -21,10 +21,12 @@ namespace zq::terminal {
 void show(Node& node, const io::TerminalModeStatus& status, std::string_view text);
 // The remote system's bytes, shown through the same model.
 void show_remote(Node& node, const io::TerminalModeStatus& status, std::span<const std::uint8_t> bytes);
+// The screen as terminal mode uses it: cleared, the text window above the status line.
+void enter_terminal_screen(Node& node);
 // Clears the window, the cursor home; the status line is redrawn with the banner.
 void clear_window(Node& node, const io::TerminalModeStatus& status);
 
-// The next key at the console as a BIOS key code (Enter when there is no keyboard).
+// The next key at the console as a BIOS key code; ESC once the console can give no more.
 std::uint16_t next_key(Node& node);
 // A line typed at the cursor, at most maximum characters; empty after ESC.
 std::string read_line(Node& node, std::size_t maximum);

@@ -8,9 +8,7 @@ import subprocess
 import time
 import unittest
 
-from telnet_bridge import TelnetCaller, free_port
-from test_call_endings import goodbye
-from test_sessions import log_on
+from callers import SocketCaller, free_port, log_off, log_on
 from zqtest import Board, program, screen_rows, stop, wait_for
 
 ALT_B, ALT_D, ALT_F, ALT_H, ALT_T = b"\x1bb", b"\x1bd", b"\x1bf", b"\x1bh", b"\x1bt"
@@ -100,9 +98,9 @@ class TerminalMode(unittest.TestCase):
     def register_on_remote(self):
         """The caller who will call from the terminal, registered by a direct call first."""
         self.assertTrue(wait_for(lambda: any("Waiting for Call" in r for r in self.rows(self.remote_screen)), 60))
-        caller = TelnetCaller(self.remote_port)
+        caller = SocketCaller(self.remote_port, telnet=True)
         log_on(caller, "jane doe", "hidden")
-        self.assertTrue(goodbye(caller))
+        self.assertTrue(log_off(caller))
         caller.close()
         self.assertTrue(wait_for(lambda: self.rows(self.remote_screen)[0].startswith("ZQ-BBS: Waiting for Call")
                                  or any("Waiting for Call" in r for r in self.rows(self.remote_screen)), 60))
