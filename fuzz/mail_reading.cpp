@@ -60,7 +60,14 @@ public:
     void between_messages() override {}
     std::uint8_t backspace() override { return 8; }
     void sysop_read_mail() override {}
-    void not_available() override {}
+    void message_entry(bool) override {}
+    TypedLine read_text_line(std::string_view, std::size_t) override { return {}; }
+    FoundCaller find_caller(std::string_view) override { return {}; }
+    std::string date_now() override { return "Sat Dec 26 12:00:00 2026"; }
+    void log_command(char, std::string_view) override {}
+    NewMailIndicator* new_mail() override { return nullptr; }
+    std::optional<std::vector<std::uint8_t>> read_file(std::string_view, std::size_t) override { return std::nullopt; }
+    std::optional<EditOutcome> full_screen_edit(MessageLines&, Quote, std::string_view) override { return std::nullopt; }
 };
 
 const std::filesystem::path& scratch_dir() {
